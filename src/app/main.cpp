@@ -1,0 +1,25 @@
+#include "platform/DesktopMsgBox.h"
+#include "shell/Lifecycle.h"
+#include "shell/MainWindow.h"
+#include "shell/core/Common.h"
+
+#include <QApplication>
+#include <QStringList>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("VELNORIX"));
+    QApplication::setQuitOnLastWindowClosed(true);
+    vx::installDesktopMsgBox();
+
+    // The management switch is compared with the whole argument text.
+    QStringList args = QApplication::arguments();
+    args.removeFirst();
+    vx::Common.CommandLine = args.join(u' ');
+
+    vx::MainWindow window;
+    if (!vx::Form_Load()) return 0;  // another instance is running
+    window.show();
+    return app.exec();
+}

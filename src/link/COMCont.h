@@ -1,0 +1,24 @@
+#pragma once
+#include <QString>
+
+namespace vx {
+
+// The serial link through the main window's serial control.
+QString SerialSettingsText(int comBaud, int comParity, int comBitLen);
+QString SerialConditionText(int comBaud, int comParity, int comBitLen, int comCont);
+
+void COMOpen();
+void COMClose();
+void COMSendHex(const QString& HexData);
+// Error set: 1 DSR stayed off, 2 output did not empty, 4 time-out; 0 success.
+quint8 COMSendByte(quint8 Value);
+// The retry question for a failed byte.
+QString COMSendErrorText(quint8 code);
+void COMReceive();
+void ChkDSRON_Click();
+
+// Upper bound on what one receive call reads: a printer that floods the line
+// cannot make the program read forever; the rest stays for the next call.
+constexpr int kMaxReceiveBytesPerCall = 64 * 1024;
+
+}  // namespace vx

@@ -1,0 +1,74 @@
+#include "Dispatch.h"
+
+#include "COMCont.h"
+#include "LANCont.h"
+#include "LPTCont.h"
+#include "LinkControl.h"
+#include "USBCont.h"
+#include "WinDCont.h"
+#include "link/core/HexCodec.h"
+#include "platform/core/Clock.h"
+#include "platform/core/MsgBox.h"
+#include "platform/core/SerialControl.h"
+#include "shell/MainWindow.h"
+#include "shell/core/Common.h"
+
+#include <QListWidget>
+
+namespace vx {
+namespace {
+void refuseClosedLink()
+{
+    Common.CommError = true;
+    MsgBox(L("ポートが開いていません。", "Port is not opening."), vbOKOnly | vbExclamation, QStringLiteral("Port Open"));
+}
+}  // namespace
+
+void SendHex(const QString& HexData)
+{
+    if (!LinkIsOpen()) refuseClosedLink();
+    if (Common.Interface == IfSerial && !Main().MSComm().PortOpen()) {
+        Common.CommError = true;
+        MsgBox(L("シリアルポートが開いていません。", "Serial port is not opening."), vbOKOnly | vbExclamation,
+               QStringLiteral("Serial Port"));
+    }
+    if (Common.CommError) return;
+    switch (Common.Interface) {
+    case IfSerial: COMSendHex(HexData); break;
+    case IfParallel: LPTSendHex(HexData); break;
+    case IfUSB: USBSendHex(HexData); break;
+    case IfWinDriver: WinDSendHex(QStringLiteral("0D0A") + HexData); break;
+    case IfLAN: LANSendHex(HexData); break;
+    default: break;
+    }
+}
+
+void ReceiveData()
+{
+    if (!LinkIsOpen()) refuseClosedLink();
+    if (Common.Interface == IfWinDriver && !Common.CommError) {
+        Common.CommError = true;
+        MsgBox(L("Ｗｉｎｄｏｗｓドライバではデータ受信をサポートしていません。",
+                 "Windows driver is not supported to receive data."),
+               vbOKOnly | vbExclamation, QStringLiteral("Port Open"));
+    }
+    if (Common.CommError) return;
+    switch (Common.Interface) {
+    case IfSerial: COMReceive(); break;
+    case IfParallel:
+        Wait(200);
+        LPTReceive();
+        break;
+    case IfUSB: USBReceive(); break;
+    case IfLAN: LANReceive(); break;
+    default: break;
+    }
+}
+
+void AddReceiveLog(QChar linkLetter, const QString& receivedHex)
+{
+    if (!HasMain()) return;
+    Main().other.LstRecData->addItems(ReceiveLogLines(linkLetter, Common.RequestCode, receivedHex));
+}
+
+}  // namespace vx

@@ -1,0 +1,53 @@
+#include "Clock.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <atomic>
+#include <cmath>
+
+namespace vx {
+namespace {
+QElapsedTimer& origin()
+{
+    static QElapsedTimer t = [] { QElapsedTimer e; e.start(); return e; }();
+    return t;
+}
+std::atomic<quint32> g_offset{0};
+std::atomic<double> g_scale{1.0};
+}  // namespace
+
+quint32 Clock::now() { return static_cast<quint32>(origin().elapsed()) + g_offset.load(); }
+void Clock::setTickOffset(quint32 offset) { g_offset = offset; }
+void Clock::setWaitScale(double scale) { g_scale = scale > 0 ? scale : 1.0; }
+double Clock::waitScale() { return g_scale; }
+
+void DoEvents(int maxMs)
+{
+    if (!QCoreApplication::instance()) return;
+    if (maxMs <= 0) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return;
+    }
+    // A timer bounds the blocking; WaitForMoreEvents sleeps in the dispatcher
+    // until a socket, timer or window event wakes it.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.start(maxMs);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+void Wait(int ms)
+{
+    if (ms <= 0) return;
+    const qint64 scaled = std::llround(ms * Clock::waitScale());
+    Deadline end(scaled);
+    while (!end.passed()) {
+        DoEvents(static_cast<int>(qMax<qint64>(1, end.remaining())));
+    }
+}
+
+}  // namespace vx

@@ -1,0 +1,118 @@
+#pragma once
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace vx {
+
+// The serial communications control the program drives: a port number, a
+// settings text such as "19200,n,8,1", handshaking, the RTS line, open/close,
+// the buffer counts, one-byte reads and writes, and the DSR line.
+class SerialControl {
+public:
+    enum Handshake { None = 0, XonXoff = 1 };
+    virtual ~SerialControl() = default;
+
+    int CommPort = 1;
+    QString Settings = QStringLiteral("9600,n,8,1");
+    Handshake Handshaking = None;
+
+    virtual void setRTSEnable(bool on) = 0;
+    virtual bool RTSEnable() const = 0;
+    // Opening or closing may fail; the failure leaves the port as it was and
+    // is reported through the returned flag (the control "raises an error").
+    virtual bool setPortOpen(bool open) = 0;
+    virtual bool PortOpen() const = 0;
+    virtual int InBufferCount() = 0;
+    virtual void discardInput() = 0;   // InBufferCount := 0
+    virtual int OutBufferCount() = 0;
+    virtual void discardOutput() = 0;  // OutBufferCount := 0
+    // One byte from the input buffer; -1 when none is waiting.
+    virtual int Input() = 0;
+    virtual bool Output(quint8 byte) = 0;
+    virtual bool DSRHolding() = 0;
+    virtual QString lastError() const { return {}; }
+};
+
+// Parses a settings text: speed, parity letter, data bits, stop bits.
+struct SerialSettings {
+    int baud = 9600;
+    char parity = 'n';
+    int dataBits = 8;
+    int stopBits = 1;
+    bool valid = false;
+};
+SerialSettings parseSerialSettings(const QString& text);
+
+// termios on the device that the site settings give for CommPort. A device
+// without modem-control lines (a pseudo-terminal) reports DSR as held.
+class TermiosSerial final : public SerialControl {
+public:
+    explicit TermiosSerial(std::function<QString(int)> deviceForPort = {});
+    ~TermiosSerial() override;
+
+    void setRTSEnable(bool on) override;
+    bool RTSEnable() const override { return m_rts; }
+    bool setPortOpen(bool open) override;
+    bool PortOpen() const override { return m_fd >= 0; }
+    int InBufferCount() override;
+    void discardInput() override;
+    int OutBufferCount() override;
+    void discardOutput() override;
+    int Input() override;
+    bool Output(quint8 byte) override;
+    bool DSRHolding() override;
+    QString lastError() const override { return m_error; }
+    QString devicePath() const;
+
+private:
+    bool applySettings();
+    void applyRts();
+    void closeAfterHangup();
+
+    std::function<QString(int)> m_deviceForPort;
+    int m_fd = -1;
+    bool m_rts = false;
+    QString m_error;
+};
+
+// A serial control for tests: bytes written are collected, replies are queued,
+// and DSR, the output count and open failures are set by the test.
+class FakeSerial final : public SerialControl {
+public:
+    void setRTSEnable(bool on) override { rts = on; }
+    bool RTSEnable() const override { return rts; }
+    bool setPortOpen(bool open) override
+    {
+        if (open && failOpen) return false;
+        if (!open && failClose) return false;
+        isOpen = open;
+        return true;
+    }
+    bool PortOpen() const override { return isOpen; }
+    int InBufferCount() override { return static_cast<int>(input.size()); }
+    void discardInput() override { input.clear(); }
+    int OutBufferCount() override { return stuckOutput ? 1 : 0; }
+    void discardOutput() override {}
+    int Input() override
+    {
+        if (input.isEmpty()) return -1;
+        const int b = static_cast<quint8>(input[0]);
+        input.remove(0, 1);
+        return b;
+    }
+    bool Output(quint8 byte) override
+    {
+        written.append(static_cast<char>(byte));
+        if (onOutput) onOutput(byte);
+        return true;
+    }
+    bool DSRHolding() override { return dsr; }
+
+    bool isOpen = false, rts = false, dsr = true, stuckOutput = false;
+    bool failOpen = false, failClose = false;
+    QByteArray input, written;
+    std::function<void(quint8)> onOutput;
+};
+
+}  // namespace vx

@@ -1,0 +1,39 @@
+#pragma once
+#include <QMap>
+#include <QString>
+
+namespace vx {
+
+// What the installation decides, from VELNORIX.site in the program folder:
+//   ManagementSwitch=-Q        the command-line switch for management mode
+//   COM1=/dev/ttyUSB0          device of a serial port (default /dev/ttyS<n-1>)
+//   LPT1=/dev/parport0         device of a parallel port (default /dev/parport<n-1>)
+//   AccessCode1=pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>
+// Lines starting with '#' are comments. Unknown keys are kept for others.
+class SiteSettings {
+public:
+    void load(const QString& programDir);
+    void clear();
+
+    QString managementSwitch() const;
+    QString comDevice(int port) const;
+    QString lptDevice(int port) const;
+    QString value(const QString& key) const { return m_values.value(key.toUpper()); }
+    void setValue(const QString& key, const QString& value) { m_values[key.toUpper()] = value; }
+
+    static QString fileName() { return QStringLiteral("VELNORIX.site"); }
+
+private:
+    QMap<QString, QString> m_values;
+};
+
+SiteSettings& Site();
+
+// A switch is a hyphen and one upper-case letter; anything else in the site
+// file is ignored in favour of the default, so a typo cannot open the mode to
+// every command line.
+bool isValidManagementSwitch(const QString& s);
+// The command line turns management mode on only when it is exactly the switch.
+bool commandLineIsManagementSwitch(const QString& commandLine, const QString& managementSwitch);
+
+}  // namespace vx

@@ -1,0 +1,30 @@
+#pragma once
+#include <QDialog>
+
+class QLabel;
+
+namespace vx {
+
+// The label of the progress dialog for a request code.
+QString RequestCodeLabel(int requestCode);
+
+// The small modeless progress dialog that names the running operation.
+class DlgAtReg : public QDialog {
+    Q_OBJECT
+public:
+    explicit DlgAtReg(QWidget* parent = nullptr);
+    QLabel* LblAutoRegist;
+    QLabel* LblProcess;
+    QLabel* ImgIcon;
+    void Form_Load();
+};
+
+// Shows the dialog for the current RequestCode and dispatches events.
+void ShowAtReg();
+// Closes and unloads it, then brings the main window up to date.
+void EndAtReg();
+// Re-reads the label from RequestCode while the dialog stays open.
+void UpdateAtReg();
+DlgAtReg* AtRegDialog();
+
+}  // namespace vx

@@ -1,0 +1,96 @@
+#include "DlgTitle.h"
+
+#include "MainWindow.h"
+#include "SettingsFile.h"
+#include "core/Common.h"
+#include "platform/core/Clock.h"
+
+#include <QCoreApplication>
+#include <QFont>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace vx {
+
+DlgTitle::DlgTitle(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("DlgTitle"));
+    setWindowTitle(QStringLiteral("VELNORIX"));
+    auto* v = new QVBoxLayout(this);
+    auto label = [&](const char* name, const QString& text) {
+        auto* l = new QLabel(text, this);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setAlignment(Qt::AlignCenter);
+        v->addWidget(l);
+        return l;
+    };
+    ImgQ900 = label("ImgQ900", QString());
+    ImgQ900->setMinimumSize(160, 60);
+    ImgQ900->setFrameShape(QFrame::StyledPanel);
+    LblTitle = label("LblTitle", QStringLiteral("Printer Customization"));
+    QFont big = LblTitle->font();
+    big.setPointSize(big.pointSize() + 6);
+    big.setBold(true);
+    LblTitle->setFont(big);
+    LblModelName = label("LblModelName", QStringLiteral("HRV-450"));
+    LblVersion = label("LblVersion", QString());
+    LblComment = label("LblComment", QString());
+    CmdClose = new QPushButton(QStringLiteral("Close"), this);
+    CmdClose->setObjectName(QStringLiteral("CmdClose"));
+    v->addWidget(CmdClose, 0, Qt::AlignCenter);
+    connect(CmdClose, &QPushButton::clicked, this, &QDialog::accept);
+    TmrTitle = new QTimer(this);
+    TmrTitle->setObjectName(QStringLiteral("TmrTitle"));
+    TmrTitle->setSingleShot(true);
+    // The splash time counts as a program wait: tests run it scaled.
+    TmrTitle->setInterval(static_cast<int>(std::lround(3000 * Clock::waitScale())));
+    connect(TmrTitle, &QTimer::timeout, this, [this] { TmrTitle_Timer(); });
+    Form_Load();
+}
+
+QString DlgTitle::VersionText(int major, int minor)
+{
+    return QStringLiteral("Version ") + QString::number(major, 16).toUpper() + QStringLiteral(".") +
+           QString::number(minor + 100).right(2);
+}
+
+QString DlgTitle::ReleaseCredit() { return QStringLiteral("Jan.15.2004   VELNORIX development team"); }
+
+void DlgTitle::Form_Load()
+{
+    LblVersion->setText(VersionText(1, 0));
+    if (Common.StartUpMode) {
+        CmdClose->hide();
+        TmrTitle->start();
+    } else if (Common.Language) {
+        QFont f = font();
+        f.setFamily(Common.DisplayFontName);
+        setFont(f);
+        CmdClose->setFont(f);
+        CmdClose->setText(QStringLiteral("閉じる"));
+    }
+}
+
+void DlgTitle::TmrTitle_Timer()
+{
+    TmrTitle->stop();
+    LblComment->setText(QStringLiteral("Loading Initial File..."));
+    DoEvents();
+    Wait(300);
+    ReadINIFile();
+    LblComment->setText(ReleaseCredit());
+    DoEvents();
+    Wait(1500);
+    accept();
+}
+
+void ShowTitleDialog()
+{
+    DlgTitle dlg(HasMain() ? &Main() : nullptr);
+    dlg.exec();
+}
+
+}  // namespace vx

@@ -1,0 +1,288 @@
+#include "Lifecycle.h"
+
+#include "DlgTitle.h"
+#include "MainWindow.h"
+#include "SettingsFile.h"
+#include "core/Common.h"
+#include "graphics/FontTab.h"
+#include "link/COMCont.h"
+#include "link/IP_MAC.h"
+#include "link/LinkControl.h"
+#include "link/WinDCont.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Instance.h"
+#include "platform/core/SerialControl.h"
+#include "platform/core/Site.h"
+#include "settings/CvTab.h"
+#include "settings/InfoTab.h"
+#include "settings/MemSwTab.h"
+#include "settings/OtherTab.h"
+#include "settings/PcTab.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace vx {
+namespace {
+InstanceLock& instanceLock()
+{
+    static InstanceLock lock;
+    return lock;
+}
+
+void fill(QComboBox* box, const QStringList& items)
+{
+    box->clear();
+    box->addItems(items);
+}
+}  // namespace
+
+void ReleaseInstanceLock() { instanceLock().release(); }
+
+bool Form_Load()
+{
+    const QString dir = programFolder();
+    if (!instanceLock().acquire(dir)) return false;
+    QDir::setCurrent(dir);
+    Common.ProgramDir = QDir::currentPath();
+    Site().load(Common.ProgramDir);
+
+    InitializeCommon();
+
+    MainWindow& m = Main();
+    m.MnuFileSave->setEnabled(false);
+    m.MnuSepaFHist->setVisible(false);
+    m.MnuEdit->setEnabled(false);
+    m.MnuEdit->menuAction()->setEnabled(false);
+    for (QAction* a : m.MnuFileHistory) a->setVisible(false);
+
+    m.SSTabMain->setCurrentIndex(0);
+    m.cv.SSTabCV->setCurrentIndex(0);
+    m.pc.SSTabPC->setCurrentIndex(0);
+    m.SSTabMain->hide();
+
+    ShowTitleDialog();
+
+    if (m.cv.CboCVDensity->count() > 0) m.cv.CboCVDensity->setCurrentIndex(0);
+    m.MnuSetAutoRegist->setChecked(Common.AutoRegistration);
+    m.MnuViewAutoRegist->setChecked(Common.AutoRegistMessage);
+
+    CmdPCClear_Click();
+
+    if (Common.HistoryCount > 0) {
+        m.MnuSepaFHist->setVisible(true);
+        for (int i = 0; i < Common.HistoryCount && i < 10; ++i) {
+            QString path = Common.HistoryFiles[i];
+            const int slash = path.lastIndexOf(u'\\');
+            const QString name = (slash >= 0 ? path.mid(slash + 1) : path).trimmed();
+            m.MnuFileHistory[i]->setText(QStringLiteral("&") + QString::number(i, 16).toUpper() +
+                                         QStringLiteral(") ") + name);
+            m.MnuFileHistory[i]->setVisible(true);
+        }
+    }
+
+    ShowMemorySwitches();
+    ShowCustomizedValues();
+    ShowPrintConfig();
+    m.font.CboEditFont->setCurrentIndex(0);
+    HideProgressBar();
+    return true;
+}
+
+void InitializeCommon()
+{
+    ResetCommonState();
+    MainWindow& m = Main();
+
+    if (commandLineIsManagementSwitch(Common.CommandLine, Site().managementSwitch())) {
+        Common.SpecialMode = true;
+        m.cv.ChkCVRegistSpecial->setEnabled(true);
+    } else {
+        Common.SpecialMode = false;
+        m.pc.CmdPCUpDown[0]->hide();
+        m.pc.CmdPCUpDown[1]->hide();
+        m.pc.CmdPCClear->hide();
+        m.pc.CmdPCDel->hide();
+        m.pc.CmdPCSend->hide();
+    }
+
+    fill(m.cv.CboCVHighVolt, VoltageItems());
+    fill(m.cv.CboCVLowVolt, VoltageItems());
+    for (QComboBox* b : {m.cv.CboCVLFPower, m.cv.CboCVLFStart, m.cv.CboCVLFCover, m.cv.CboCVLFCut})
+        fill(b, LineFeedItems());
+    fill(m.cv.CboCVPaperWidth, PaperWidthItems());
+    for (QComboBox* b : {m.pc.CboPCRightSPC, m.pc.CboPCBCHeight, m.pc.CboPCKnjSpaceL, m.pc.CboPCKnjSpaceR})
+        fill(b, Number0To255Items());
+    fill(m.pc.CboPCLFPitch, LFPitchItems());
+    fill(m.pc.CboPCLeftMargin, LeftMarginItems());
+    fill(m.pc.CboPCPrintArea, PrintAreaItems());
+    fill(m.pc.CboPCCalcPitchX, CalcPitchItems(203));
+    fill(m.pc.CboPCCalcPitchY, CalcPitchItems(360));
+    fill(m.other.CboPrintNVBI, PrintNVBIItems());
+    m.other.CboPrintNVBI->setCurrentIndex(0);
+    fill(m.other.CboTestPrnRepeat, TestRepeatItems());
+    m.other.CboTestPrnRepeat->setCurrentIndex(0);
+
+    Common.LocalMac = GetMACAddress();
+    Common.LocalIp = GetLocalIPAddress();
+    Common.NoDriverPrinter = !FindDriverPrinters();
+}
+
+void Form_Activate()
+{
+    if (!HasMain() || !Common.StartUpMode) return;
+    MainWindow& m = Main();
+    Common.StartUpMode = false;
+    DoEvents();
+    m.setHourglass(true);
+
+    m.MnuViewOpenSignal->setVisible(false);
+    m.MnuViewCloseSignal->setVisible(true);
+    MnuSetSignalTiming_Click(SignalTimingIndex(Common.SignalTimer));
+    m.link.FraSerialIF->hide();
+    m.link.FraParallelIF->hide();
+    m.link.FraUSBIF->hide();
+    m.link.FraLANIF->hide();
+    m.other.LstRecData->clear();
+
+    if (Common.SpecialMode) {
+        m.MnuSetSpecialMode->setVisible(false);
+    } else {
+        m.MnuViewDSPFontName->setVisible(false);
+        for (int i = 6; i <= 9; ++i) {
+            m.info.LblModelComment[i]->hide();
+            m.info.LblModelID[i]->hide();
+        }
+        m.other.LstRecData->hide();
+        m.other.CmdRecDataClear->hide();
+        m.other.LblRecDataT->hide();
+        m.MnuFileSendDeviceName->setVisible(false);
+        m.other.LblSerialNoReg->hide();
+        m.other.TxtSerialNo->hide();
+        m.other.CmdSerialNoReg->hide();
+        m.MnuSetHistFileClear->setVisible(false);
+        m.MnuSetModelCheck->setVisible(false);
+        m.pc.LblPCCmds->hide();
+        m.cv.SSTabCV->setTabEnabled(2, false);
+    }
+
+    m.other.TxtSendData->setText(QStringLiteral("Test Print!!"));
+    m.other.TxtSerialNo->setText(Common.SerialNumber);
+
+    // The check box is the one place the serial RTS line is read from, so
+    // it follows the stored setting before the port opens.
+    m.link.ChkDSRON->setChecked(Common.ComDsr);
+    m.MSComm().setRTSEnable(Common.ComDsr);
+
+    OpenLink();
+    if (Common.Interface == IfWinDriver) ShowWindowsDriverNotice();
+    SetParallelOnlyCommands();
+    Common.ReceiveBuffer.clear();
+    ResetInfoDisplay(255);
+
+    m.SSTabMain->show();
+    DoEvents();
+
+    if (Common.Language) {
+        m.MnuViewJapanese->trigger();
+    } else {
+        m.pc.LblPCInvalidValid->clear();
+        m.pc.LblPCInvalidValid->hide();
+        m.MnuViewEnglish->trigger();
+    }
+    m.setHourglass(false);
+}
+
+void Form_Resize(bool minimized, bool restored, bool maximized)
+{
+    if (!HasMain() || Common.StartUpMode) return;
+    if (maximized) return;
+    if (minimized) {
+        if (LinkIsOpen()) CloseLink();
+        return;
+    }
+    // Only a restore reopens: a plain resize of an open window must not
+    // reopen (and reset) a working link.
+    if (restored && LinkIsOpen()) {
+        OpenLink();
+        SetParallelOnlyCommands();
+    }
+}
+
+void Form_Unload()
+{
+    if (!HasMain()) return;
+    MainWindow& m = Main();
+    m.TmrIFSignal->stop();
+    if (IsMemSWInfoOpen()) {
+        UnloadMemSWInfo();
+        DoEvents();
+        Wait(500);
+    }
+    CloseLink();
+    SaveINIFile();
+}
+
+void MnuFileExit_Click() { Main().close(); }
+
+void ShowProgressBar()
+{
+    MainWindow& m = Main();
+    m.setEnabled(false);
+    m.setProgress(0);
+    m.ShpPrBase->show();
+    m.ShpProgress->show();
+}
+
+void HideProgressBar()
+{
+    MainWindow& m = Main();
+    Wait(200);
+    m.ShpProgress->hide();
+    m.ShpPrBase->hide();
+    if (Common.Interactive) m.setEnabled(true);
+}
+
+void MnuViewChangeTab_Click(int Index)
+{
+    Main().setHourglass(true);
+    Main().SSTabMain->setCurrentIndex(Index);
+    Main().setHourglass(false);
+}
+
+void SSTabMain_Click(int)
+{
+    const bool fonts = Main().SSTabMain->currentIndex() == 4;
+    Main().MnuEdit->setEnabled(fonts);
+    Main().MnuEdit->menuAction()->setEnabled(fonts);
+}
+
+void MnuSetModelCheck_Click() {}
+
+void connectShellHandlers(MainWindow& w)
+{
+    for (int i = 0; i < 6; ++i) {
+        QObject::connect(w.MnuViewChangeTab[i], &QAction::triggered, &w, [i] { MnuViewChangeTab_Click(i); });
+    }
+    auto previous = std::make_shared<int>(0);
+    QObject::connect(w.SSTabMain, &QTabWidget::currentChanged, &w, [previous](int index) {
+        SSTabMain_Click(*previous);
+        *previous = index;
+    });
+    // The check mark itself is the model-check switch; toggling needs nothing more.
+    QObject::connect(w.MnuSetModelCheck, &QAction::triggered, &w, [] { MnuSetModelCheck_Click(); });
+    QObject::connect(w.MnuHelpVersion, &QAction::triggered, &w, [] { ShowTitleDialog(); });
+}
+
+}  // namespace vx
