@@ -1,0 +1,81 @@
+#include "TestSupport.h"
+
+#include "platform/core/Clock.h"
+#include "platform/core/SerialControl.h"
+#include "shell/Lifecycle.h"
+#include "shell/MainWindow.h"
+#include "shell/core/Common.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTextStream>
+
+namespace vxtest {
+
+MsgBoxRecorder::MsgBoxRecorder() : m_previous(vx::msgBoxPresenter())
+{
+    vx::setMsgBoxPresenter([this](const vx::MsgBoxRequest& req) {
+        boxes.append(req);
+        if (!script.isEmpty()) return script.takeFirst();
+        return req.defaultAnswer();
+    });
+}
+
+MsgBoxRecorder::~MsgBoxRecorder() { vx::setMsgBoxPresenter(m_previous); }
+
+QStringList MsgBoxRecorder::titles() const
+{
+    QStringList t;
+    for (const auto& b : boxes) t << b.title;
+    return t;
+}
+
+bool waitFor(const std::function<bool()>& cond, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond() && t.elapsed() < ms) vx::DoEvents(10);
+    return cond();
+}
+
+Program::Program(ProgramOptions options)
+{
+    vx::Clock::setWaitScale(options.waitScale);
+    qputenv("VELNORIX_PROGRAM_DIR", m_dir.path().toLocal8Bit());
+    if (!options.site.isEmpty()) {
+        QFile f(m_dir.filePath(QStringLiteral("VELNORIX.site")));
+        if (f.open(QIODevice::WriteOnly | QIODevice::Text)) {
+            QTextStream out(&f);
+            for (const QString& line : options.site) out << line << "\n";
+        }
+    }
+    vx::Common.CommandLine = options.commandLine;
+    m_window = std::make_unique<vx::MainWindow>(std::move(options.serial));
+    m_loaded = vx::Form_Load();
+    if (!m_loaded) return;
+    vx::Common.Language = options.japanese;
+    if (options.activate) {
+        m_window->show();
+        waitFor([] { return !vx::Common.StartUpMode; });
+    }
+}
+
+Program::~Program()
+{
+    exit();
+    m_window.reset();
+    vx::ReleaseInstanceLock();
+    vx::Clock::setWaitScale(1.0);
+}
+
+vx::MainWindow& Program::window() { return *m_window; }
+
+void Program::exit()
+{
+    if (m_exited || !m_window) return;
+    m_exited = true;
+    if (m_loaded) m_window->close();
+}
+
+}  // namespace vxtest

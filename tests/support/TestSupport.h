@@ -1,0 +1,65 @@
+#pragma once
+#include "platform/core/MsgBox.h"
+
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace vx {
+class MainWindow;
+class SerialControl;
+}
+
+namespace vxtest {
+
+// Records every message box and answers from a script (then the default).
+class MsgBoxRecorder {
+public:
+    MsgBoxRecorder();
+    ~MsgBoxRecorder();
+    QList<vx::MsgBoxRequest> boxes;
+    QList<vx::MsgBoxResult> script;
+    QStringList titles() const;
+    void clear() { boxes.clear(); }
+
+private:
+    vx::MsgBoxPresenter m_previous;
+};
+
+struct ProgramOptions {
+    QString commandLine;
+    bool japanese = false;
+    double waitScale = 0.05;
+    // Site settings lines (KEY=VALUE) written before start, e.g. "COM1=/dev/pts/7".
+    QStringList site;
+    // Serial control to use; default is the termios one.
+    std::unique_ptr<vx::SerialControl> serial;
+    // Stop before the first activation (to inspect start values).
+    bool activate = true;
+};
+
+// One program life: its own program folder, the main window with
+// Form_Load and the first activation run, and a clean exit.
+class Program {
+public:
+    explicit Program(ProgramOptions options = {});
+    ~Program();
+    vx::MainWindow& window();
+    QString folder() const { return m_dir.path(); }
+    bool loaded() const { return m_loaded; }
+    // Runs Form_Unload through the window's close.
+    void exit();
+    MsgBoxRecorder boxes;
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<vx::MainWindow> m_window;
+    bool m_loaded = false;
+    bool m_exited = false;
+};
+
+// Processes events until cond() holds or ms pass; returns cond().
+bool waitFor(const std::function<bool()>& cond, int ms = 5000);
+
+}  // namespace vxtest
