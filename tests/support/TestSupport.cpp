@@ -43,7 +43,14 @@ Program::Program(ProgramOptions options)
 {
     vx::Clock::setWaitScale(options.waitScale);
     qputenv("VELNORIX_PROGRAM_DIR", m_dir.path().toLocal8Bit());
-    if (!options.site.isEmpty()) {
+    // Never let a test reach a real serial port of the machine.
+    bool hasCom = false;
+    for (const QString& line : options.site) hasCom |= line.startsWith(QStringLiteral("COM"));
+    if (!hasCom) {
+        for (int n = 1; n <= 8; ++n)
+            options.site << QStringLiteral("COM%1=%2/no-such-port%1").arg(n).arg(m_dir.path());
+    }
+    {
         QFile f(m_dir.filePath(QStringLiteral("VELNORIX.site")));
         if (f.open(QIODevice::WriteOnly | QIODevice::Text)) {
             QTextStream out(&f);

@@ -1,0 +1,267 @@
+// SendHex and ReceiveData over the serial link with a fake serial control:
+// refusal boxes, byte result codes, the retry dialog and the settle waits.
+#include "TestSupport.h"
+
+#include "link/COMCont.h"
+#include "link/Dispatch.h"
+#include "link/LinkControl.h"
+#include "platform/core/Clock.h"
+#include "platform/core/SerialControl.h"
+#include "shell/MainWindow.h"
+#include "shell/core/Common.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QtTest>
+
+using namespace vx;
+using vxtest::Program;
+using vxtest::ProgramOptions;
+
+namespace {
+struct Rig {
+    FakeSerial* serial = nullptr;
+    std::unique_ptr<Program> program;
+    explicit Rig(bool japanese = false, bool special = true)
+    {
+        auto fake = std::make_unique<FakeSerial>();
+        serial = fake.get();
+        ProgramOptions o;
+        o.serial = std::move(fake);
+        o.japanese = japanese;
+        o.commandLine = special ? "-Q" : "";
+        program = std::make_unique<Program>(std::move(o));
+        program->boxes.clear();
+        Common.CommError = false;
+    }
+};
+}  // namespace
+
+class TestDispatch : public QObject {
+    Q_OBJECT
+private slots:
+    void sendsBytesOfTheFrame()
+    {
+        Rig r;
+        QVERIFY(r.serial->isOpen);
+        QCOMPARE(r.serial->Settings, QStringLiteral("19200,n,8,1"));
+        QVERIFY(r.serial->rts);
+        SendHex(QStringLiteral("1D4901"));
+        QCOMPARE(r.serial->written, QByteArray("\x1d\x49\x01"));
+        QVERIFY(!Common.CommError);
+        QVERIFY(r.program->boxes.boxes.isEmpty());
+        r.serial->written.clear();
+        SendHex(QString());
+        QVERIFY(r.serial->written.isEmpty());
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<bool>("japanese");
+        QTest::addColumn<bool>("closeLink");
+        QTest::addColumn<bool>("closePort");
+        QTest::addColumn<bool>("receive");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("send, link closed (en)") << false << true << false << false
+                                                << QStringList{"Port Open", "Serial Port"}
+                                                << QStringList{"Port is not opening.", "Serial port is not opening."};
+        QTest::newRow("send, link closed (ja)") << true << true << false << false
+                                                << QStringList{"Port Open", "Serial Port"}
+                                                << QStringList{QString::fromUtf8("ポートが開いていません。"),
+                                                               QString::fromUtf8("シリアルポートが開いていません。")};
+        QTest::newRow("send, port failed, link open") << false << false << true << false
+                                                      << QStringList{"Serial Port"}
+                                                      << QStringList{"Serial port is not opening."};
+        QTest::newRow("receive, link closed") << false << true << false << true << QStringList{"Port Open"}
+                                              << QStringList{"Port is not opening."};
+        QTest::newRow("receive, port failed: no serial test") << false << false << true << true << QStringList{}
+                                                               << QStringList{};
+    }
+    void refusals()
+    {
+        QFETCH(bool, japanese);
+        QFETCH(bool, closeLink);
+        QFETCH(bool, closePort);
+        QFETCH(bool, receive);
+        QFETCH(QStringList, titles);
+        QFETCH(QStringList, texts);
+        Rig r(japanese);
+        if (closeLink) Main().MnuViewCloseSignal->trigger();
+        if (closePort) r.serial->isOpen = false;
+        r.program->boxes.clear();
+        r.serial->input = "\x75";
+        Common.CommError = false;
+        Common.ReceiveBuffer = QStringLiteral("AA");
+        if (receive)
+            ReceiveData();
+        else
+            SendHex(QStringLiteral("1D4901"));
+        QCOMPARE(r.program->boxes.titles(), titles);
+        QStringList shown;
+        for (const auto& b : r.program->boxes.boxes) {
+            shown << b.text;
+            QCOMPARE(b.style, unsigned(vbOKOnly | vbExclamation));
+        }
+        QCOMPARE(shown, texts);
+        QVERIFY(r.serial->written.isEmpty());
+        if (!titles.isEmpty()) {
+            QVERIFY(Common.CommError);
+            QCOMPARE(Common.ReceiveBuffer, QStringLiteral("AA"));
+        }
+    }
+
+    void commErrorLeftTrueDoesNothingSilently()
+    {
+        Rig r;
+        Common.CommError = true;
+        r.serial->input = "\x75";
+        SendHex(QStringLiteral("1B40"));
+        ReceiveData();
+        QVERIFY(r.serial->written.isEmpty());
+        QVERIFY(Common.ReceiveBuffer.isEmpty());
+        QVERIFY(r.program->boxes.boxes.isEmpty());
+    }
+
+    void receiveAppendsAndLogs()
+    {
+        Rig r;
+        Common.RequestCode = 7;
+        Main().other.LstRecData->clear();
+        Common.ReceiveBuffer = QStringLiteral("01");
+        r.serial->input = QByteArray("\x75\x00\xab", 3);
+        ReceiveData();
+        QCOMPARE(Common.ReceiveBuffer, QStringLiteral("017500AB"));
+        QCOMPARE(Main().other.LstRecData->count(), 1);
+        QCOMPARE(Main().other.LstRecData->item(0)->text(), QStringLiteral("R007:  7500AB"));
+        // Nothing waiting: no item, buffer unchanged.
+        ReceiveData();
+        QCOMPARE(Main().other.LstRecData->count(), 1);
+        QCOMPARE(Common.ReceiveBuffer, QStringLiteral("017500AB"));
+    }
+
+    void floodIsReadInBoundedSlices()
+    {
+        Rig r;
+        r.serial->input = QByteArray(3 * kMaxReceiveBytesPerCall + 10, '\x55');
+        ReceiveData();
+        QCOMPARE(Common.ReceiveBuffer.size(), 2 * kMaxReceiveBytesPerCall);
+        QCOMPARE(r.serial->input.size(), 2 * kMaxReceiveBytesPerCall + 10);
+    }
+
+    void sendByteCodes_data()
+    {
+        QTest::addColumn<int>("flow");
+        QTest::addColumn<bool>("dsr");
+        QTest::addColumn<bool>("stuck");
+        QTest::addColumn<int>("code");
+        QTest::newRow("ok") << 0 << true << false << 0;
+        QTest::newRow("dsr never on") << 0 << false << false << 5;
+        QTest::newRow("dsr off and output stuck") << 0 << false << true << 7;
+        QTest::newRow("output stuck") << 0 << true << true << 6;
+        QTest::newRow("xon/xoff ignores dsr") << 1 << false << false << 0;
+        QTest::newRow("xon/xoff stuck") << 1 << false << true << 6;
+    }
+    void sendByteCodes()
+    {
+        QFETCH(int, flow);
+        QFETCH(bool, dsr);
+        QFETCH(bool, stuck);
+        QFETCH(int, code);
+        Rig r;
+        Common.ComCont = quint8(flow);
+        Common.IfTimeOut = 1;
+        r.serial->dsr = dsr;
+        r.serial->stuckOutput = stuck;
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(int(COMSendByte(0x41)), code);
+        // The byte is written whatever went wrong.
+        QCOMPARE(r.serial->written, QByteArray("A"));
+        if (code & 4) QVERIFY(t.elapsed() >= 950);
+        if (code == 0) QVERIFY(t.elapsed() < 500);
+    }
+
+    void retryDialog_data()
+    {
+        QTest::addColumn<bool>("japanese");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("en") << false
+                            << "Failed to data sending.  Code= 5\r\nSignal Busy!\r\nTime Out\r\nContinue the communication?";
+        QTest::newRow("ja") << true
+                            << QString::fromUtf8("データ送信に失敗しました。  Code= 5\r\nSignal Busy!\r\nTime Out\r\n"
+                                                 "データ送信を継続しますか?");
+    }
+    void retryDialog()
+    {
+        QFETCH(bool, japanese);
+        QFETCH(QString, text);
+        Rig r(japanese);
+        Common.IfTimeOut = 1;
+        r.serial->dsr = false;
+        r.program->boxes.script = {vbYes, vbNo};
+        SendHex(QStringLiteral("4142"));
+        QCOMPARE(r.program->boxes.titles(), (QStringList{"Send Error!", "Send Error!"}));
+        QCOMPARE(r.program->boxes.boxes[0].text, text);
+        QCOMPARE(r.program->boxes.boxes[0].style, unsigned(vbYesNo | vbExclamation | vbDefaultButton2));
+        // Yes sends the same byte again, No drops the rest of the frame.
+        QCOMPARE(r.serial->written, QByteArray("AA"));
+        QVERIFY(Common.CommError);
+    }
+
+    void retryThenSuccess()
+    {
+        Rig r;
+        Common.IfTimeOut = 1;
+        r.serial->stuckOutput = true;
+        r.program->boxes.script = {vbYes};
+        // The line drains on the second try of the first byte.
+        r.serial->onOutput = [&](quint8) {
+            if (r.serial->written.size() == 2) r.serial->stuckOutput = false;
+        };
+        SendHex(QStringLiteral("4142"));
+        QCOMPARE(r.program->boxes.boxes.size(), 1);
+        QCOMPARE(r.serial->written, QByteArray("AAB"));
+        QVERIFY(!Common.CommError);
+    }
+
+    void settleWaits_data()
+    {
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<int>("ms");
+        QTest::newRow("2400") << 24 << 200;
+        QTest::newRow("4800") << 48 << 100;
+        QTest::newRow("9600") << 96 << 0;
+        QTest::newRow("38400") << 384 << 0;
+    }
+    void settleWaits()
+    {
+        QFETCH(int, baud);
+        QFETCH(int, ms);
+        Rig r;
+        Clock::setWaitScale(1.0);
+        Common.ComBaud = qint16(baud);
+        QElapsedTimer t;
+        t.start();
+        COMReceive();
+        const qint64 took = t.elapsed();
+        QVERIFY2(took >= ms - 3 && took < ms + 80, qPrintable(QString::number(took)));
+    }
+
+    void portCannotBeClosed()
+    {
+        Rig r;
+        r.serial->failClose = true;
+        Main().MnuViewCloseSignal->trigger();
+        QCOMPARE(r.program->boxes.titles(), QStringList{"Port ERROR!"});
+        QCOMPARE(r.program->boxes.boxes[0].text, QStringLiteral("COM port was not closed."));
+        QVERIFY(Main().link.FraSerialIF->isHidden());
+        QVERIFY(Common.CommError);
+        r.serial->failClose = false;
+    }
+};
+
+QTEST_MAIN(TestDispatch)
+#include "tst_dispatch.moc"

@@ -1,0 +1,253 @@
+// Start values, generated lists, the management switch, the first
+// activation and the single instance.
+#include "TestSupport.h"
+
+#include "link/LinkControl.h"
+#include "platform/core/Instance.h"
+#include "platform/core/Site.h"
+#include "shell/MainWindow.h"
+#include "shell/core/Common.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest>
+
+using namespace vx;
+using vxtest::Program;
+using vxtest::ProgramOptions;
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void serialNumber_data()
+    {
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("january") << QDate(2027, 1, 5) << "000271" "0001";
+        QTest::newRow("september") << QDate(2026, 9, 30) << "000269" "0001";
+        QTest::newRow("october") << QDate(2026, 10, 1) << "00026X0001";
+        QTest::newRow("november") << QDate(2026, 11, 1) << "00026Y0001";
+        QTest::newRow("december") << QDate(2026, 12, 17) << "00026Z0001";
+        QTest::newRow("year 2009") << QDate(2009, 3, 1) << "000093" "0001";
+    }
+    void serialNumber()
+    {
+        QFETCH(QDate, date);
+        QFETCH(QString, expected);
+        QCOMPARE(BuildSerialNumber(date), expected);
+    }
+
+    void managementSwitch_data()
+    {
+        QTest::addColumn<QString>("siteSwitch");
+        QTest::addColumn<QString>("commandLine");
+        QTest::addColumn<bool>("special");
+        QTest::newRow("default switch") << "" << "-Q" << true;
+        QTest::newRow("other case") << "" << "-q" << false;
+        QTest::newRow("more text") << "" << "-Q x" << false;
+        QTest::newRow("leading blank") << "" << " -Q" << false;
+        QTest::newRow("empty") << "" << "" << false;
+        QTest::newRow("site switch") << "-M" << "-M" << true;
+        QTest::newRow("site switch replaces default") << "-M" << "-Q" << false;
+        QTest::newRow("malformed site switch falls back") << "QQ" << "-Q" << true;
+    }
+    void managementSwitch()
+    {
+        QFETCH(QString, siteSwitch);
+        QFETCH(QString, commandLine);
+        QFETCH(bool, special);
+        ProgramOptions o;
+        o.commandLine = commandLine;
+        if (!siteSwitch.isEmpty()) o.site << "ManagementSwitch=" + siteSwitch;
+        o.activate = false;
+        Program p(std::move(o));
+        QVERIFY(p.loaded());
+        QCOMPARE(Common.SpecialMode, special);
+        QCOMPARE(p.window().pc.CmdPCSend->isHidden(), !special);
+        QCOMPARE(p.window().cv.ChkCVRegistSpecial->isEnabled(), special);
+    }
+
+    void startValues()
+    {
+        ProgramOptions o;
+        o.activate = false;
+        Program p(std::move(o));
+        QVERIFY(Common.StartUpMode);
+        QCOMPARE(Common.Language, false);
+        QCOMPARE(Common.CommError, true);
+        QCOMPARE(Common.CancelFlag, true);
+        QCOMPARE(Common.Interactive, true);
+        QCOMPARE(Common.RequestCode, quint8(0));
+        QCOMPARE(Common.SignalTimer, qint16(200));
+        QCOMPARE(Common.DisplayFontName, QStringLiteral("Times New Roman"));
+        QCOMPARE(Common.Interface, quint8(IfSerial));
+        QCOMPARE(Common.ComBaud, qint16(192));
+        QCOMPARE(Common.IfTimeOut, 7);
+        QCOMPARE(Common.LanSendPortNumber, 9100);
+        QCOMPARE(Common.LanReceivePortNumber, 9101);
+        QCOMPARE(Common.MemSw2, QStringLiteral("11110000"));
+        QCOMPARE(Common.DensityPaper[6], QStringLiteral("F230AA"));
+        QCOMPARE(Common.DensityPaper[0], QStringLiteral("1"));
+        QCOMPARE(Common.DensityPaper[14], QStringLiteral("15"));
+        QCOMPARE(Common.SerialNumber, BuildSerialNumber(QDate::currentDate()));
+        QCOMPARE(Common.ProgramDir, QDir(p.folder()).canonicalPath());
+
+        MainWindow& m = p.window();
+        QVERIFY(!m.MnuFileSave->isEnabled());
+        QVERIFY(!m.MnuEdit->isEnabled());
+        QVERIFY(!m.MnuSepaFHist->isVisible());
+        for (QAction* a : m.MnuFileHistory) QVERIFY(!a->isVisible());
+        QVERIFY(m.MnuSetModelCheck->isChecked());
+        QVERIFY(m.MnuViewAutoRegist->isChecked());
+        QVERIFY(!m.MnuSetAutoRegist->isChecked());
+        QVERIFY(m.SSTabMain->isHidden());
+        QVERIFY(m.ShpPrBase->isHidden());
+        QVERIFY(m.isEnabled());
+    }
+
+    void generatedLists()
+    {
+        ProgramOptions o;
+        o.activate = false;
+        Program p(std::move(o));
+        MainWindow& m = p.window();
+        QComboBox* area = m.pc.CboPCPrintArea;
+        QCOMPARE(area->count(), 577);
+        QCOMPARE(area->itemText(0), QStringLiteral("   0"));
+        QCOMPARE(area->itemText(360), QStringLiteral(" 360 (30)"));
+        QCOMPARE(area->itemText(361), QStringLiteral(" 361"));
+        QCOMPARE(area->itemText(384), QStringLiteral(" 384 (32)"));
+        QCOMPARE(area->itemText(504), QStringLiteral(" 504 (42)"));
+        QCOMPARE(area->itemText(576), QStringLiteral(" 576 (48)"));
+        QCOMPARE(m.pc.CboPCLeftMargin->count(), 577);
+        QCOMPARE(m.pc.CboPCLeftMargin->itemText(360), QStringLiteral(" 360"));
+
+        for (QComboBox* v : {m.cv.CboCVHighVolt, m.cv.CboCVLowVolt}) {
+            QCOMPARE(v->count(), 256);
+            QCOMPARE(v->itemText(0), QStringLiteral("   0 (00.00V)"));
+            QCOMPARE(v->itemText(50), QStringLiteral("  50 (07.00V)"));
+            QCOMPARE(v->itemText(73), QStringLiteral("  73 (10.22V)"));
+            QCOMPARE(v->itemText(255), QStringLiteral(" 255 (35.70V)"));
+        }
+        QComboBox* lf = m.cv.CboCVLFCut;
+        QCOMPARE(lf->count(), 256);
+        QCOMPARE(lf->itemText(0), QStringLiteral("   0"));
+        QCOMPARE(lf->itemText(1), QStringLiteral("   1 dot"));
+        QCOMPARE(lf->itemText(2), QStringLiteral("   2 dots"));
+        QCOMPARE(lf->itemText(255), QStringLiteral(" 255 dots"));
+        QCOMPARE(m.cv.CboCVPaperWidth->count(), 26);
+        QCOMPARE(m.cv.CboCVPaperWidth->itemText(0), QStringLiteral(" 58mm"));
+        QCOMPARE(m.cv.CboCVPaperWidth->itemText(25), QStringLiteral(" 83mm"));
+        QCOMPARE(m.pc.CboPCLFPitch->count(), 257);
+        QCOMPARE(m.pc.CboPCLFPitch->itemText(0), QStringLiteral(" 1/6 inch"));
+        QCOMPARE(m.pc.CboPCLFPitch->itemText(1), QStringLiteral("   0"));
+        QCOMPARE(m.pc.CboPCCalcPitchX->itemText(0), QStringLiteral(" 203"));
+        QCOMPARE(m.pc.CboPCCalcPitchY->itemText(0), QStringLiteral(" 360"));
+        QCOMPARE(m.pc.CboPCCalcPitchY->itemText(1), QStringLiteral("   1"));
+        QCOMPARE(m.pc.CboPCCalcPitchY->count(), 256);
+        QCOMPARE(m.pc.CboPCRightSPC->count(), 256);
+        QCOMPARE(m.other.CboPrintNVBI->count(), 255);
+        QCOMPARE(m.other.CboPrintNVBI->currentText(), QStringLiteral("   1"));
+        QCOMPARE(m.other.CboTestPrnRepeat->count(), 99);
+        QCOMPARE(m.other.CboTestPrnRepeat->currentText(), QStringLiteral("  1"));
+        QCOMPARE(m.other.CboTestPrnRepeat->itemText(98), QStringLiteral(" 99"));
+    }
+
+    void firstActivation_data()
+    {
+        QTest::addColumn<bool>("special");
+        QTest::newRow("normal mode") << false;
+        QTest::newRow("management mode") << true;
+    }
+    void firstActivation()
+    {
+        QFETCH(bool, special);
+        ProgramOptions o;
+        o.commandLine = special ? "-Q" : "";
+        Program p(std::move(o));
+        MainWindow& m = p.window();
+        QVERIFY(!Common.StartUpMode);
+        QVERIFY(LinkIsOpen());
+        QVERIFY(m.MnuViewCloseSignal->isVisible());
+        QVERIFY(!m.MnuViewOpenSignal->isVisible());
+        QVERIFY(m.MnuSetSignalTiming[0]->isChecked());
+        QVERIFY(!m.SSTabMain->isHidden());
+        QCOMPARE(m.other.TxtSendData->text(), QStringLiteral("Test Print!!"));
+        QCOMPARE(m.other.TxtSerialNo->text(), Common.SerialNumber);
+        QVERIFY(!m.MnuFileSendReset->isEnabled());
+        QVERIFY(!m.MnuFileSendDeviceName->isEnabled());
+        // The serial panel opened on the port that is not there.
+        QVERIFY(!m.link.FraSerialIF->isHidden());
+        QCOMPARE(p.boxes.titles(), QStringList{"Port ERROR!"});
+        QCOMPARE(p.boxes.boxes[0].text, QStringLiteral("COM port was not opened."));
+        QCOMPARE(m.link.LblSerialPort->text(), QStringLiteral(" COM1:"));
+
+        QCOMPARE(m.MnuSetSpecialMode->isVisible(), !special);
+        QCOMPARE(m.MnuSetModelCheck->isVisible(), special);
+        QCOMPARE(m.MnuSetHistFileClear->isVisible(), special);
+        QCOMPARE(m.MnuViewDSPFontName->isVisible(), special);
+        QCOMPARE(m.other.LstRecData->isHidden(), !special);
+        QCOMPARE(m.other.TxtSerialNo->isHidden(), !special);
+        QCOMPARE(m.info.LblModelID[6]->isHidden(), !special);
+        QCOMPARE(m.pc.LblPCCmds->isHidden(), !special);
+        QCOMPARE(m.cv.SSTabCV->isTabEnabled(2), special);
+    }
+
+    void japaneseBoxes()
+    {
+        ProgramOptions o;
+        o.japanese = true;
+        Program p(std::move(o));
+        QCOMPARE(p.boxes.titles(), QStringList{"Port ERROR!"});
+        QCOMPARE(p.boxes.boxes[0].text, QString::fromUtf8("シリアルポートが開けませんでした。"));
+    }
+
+    void editMenuFollowsTab()
+    {
+        Program p;
+        MainWindow& m = p.window();
+        m.MnuViewChangeTab[4]->trigger();
+        QCOMPARE(m.SSTabMain->currentIndex(), 4);
+        QVERIFY(m.MnuEdit->isEnabled());
+        m.SSTabMain->setCurrentIndex(1);
+        QVERIFY(!m.MnuEdit->isEnabled());
+    }
+
+    void secondInstanceEndsAtOnce()
+    {
+        QTemporaryDir dir;
+        InstanceLock held;
+        QVERIFY(held.acquire(dir.path()));
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VELNORIX_PROGRAM_DIR", dir.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        second.setProcessEnvironment(env);
+        QElapsedTimer t;
+        t.start();
+        second.start(QStringLiteral(VELNORIX_BIN), {});
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        // No splash, no window: it ends well before the splash's 3 s timer.
+        QVERIFY2(t.elapsed() < 2500, qPrintable(QString::number(t.elapsed())));
+
+        // Once the first instance is gone the lock is free again.
+        held.release();
+        InstanceLock again;
+        QVERIFY(again.acquire(dir.path()));
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
