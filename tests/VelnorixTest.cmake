@@ -6,8 +6,8 @@ function(velnorix_qtest src)
   target_compile_definitions(${name} PRIVATE
     VELNORIX_BIN="$<TARGET_FILE:velnorix>"
     VELNORIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  if(TARGET hrv450-sim)
-    target_compile_definitions(${name} PRIVATE HRV450SIM_BIN="$<TARGET_FILE:hrv450-sim>")
+  if(TARGET hrv450-sim-bin)
+    target_compile_definitions(${name} PRIVATE HRV450SIM_BIN="$<TARGET_FILE:hrv450-sim-bin>")
   endif()
   add_dependencies(${name} velnorix)
   add_test(NAME ${name} COMMAND ${name})
