@@ -101,17 +101,11 @@ LengthRule parenRule(const QByteArray& b)
         return need(5);
     const QString family = prefixName(b.at(0)) + QStringLiteral(" ( ") + byteName(at(b, 2));
     const qsizetype total = 5 + at(b, 3) + qsizetype(at(b, 4)) * 256;
-    int fn = -1;
-    // The selecting byte: GS ( A carries n then m, and m names the test print.
-    const qsizetype fnPos = (b.at(0) == GS && b.at(2) == 'A') ? 6 : 5;
-    if (total > fnPos) {
-        if (b.size() <= fnPos)
-            return need(fnPos + 1);
-        fn = at(b, fnPos);
-    }
     if (b.size() < total)
         return need(total);
-    return complete(total, family, fn);
+    // The selecting byte: GS ( A carries n then m, and m names the test print.
+    const qsizetype fnPos = (b.at(0) == GS && b.at(2) == 'A') ? 6 : 5;
+    return complete(total, family, total > fnPos ? at(b, fnPos) : -1);
 }
 
 // A run of data ended by NUL, at most maxData data bytes (the command then ends
