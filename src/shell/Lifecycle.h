@@ -22,6 +22,8 @@ void HideProgressBar();
 void MnuViewChangeTab_Click(int Index);
 void SSTabMain_Click(int PreviousTab);
 void MnuSetModelCheck_Click();
+void MnuViewJapanese_Click();
+void MnuViewEnglish_Click();
 void connectShellHandlers(MainWindow& w);
 
 // Releases the single-instance lock (for tests that run several program
