@@ -110,7 +110,21 @@ Simulator::~Simulator()
 void Simulator::setModelId(const QByteArray& reply) { model_.state().modelId = reply; }
 void Simulator::setRestartMs(int ms) { model_.setRestartMs(ms); }
 void Simulator::setReplyToEnter(bool on) { model_.setReplyToEnter(on); }
-void Simulator::setFlood(qint64 bytes) { flood_ = bytes; }
+void Simulator::setFlood(qint64 bytes)
+{
+    flood_ = bytes;
+    if (bytes != 0)
+        return;
+    // Turning the flood off also ends junk that is still on its way.
+    auto stop = [](Outbox& b) {
+        b.junk = 0;
+        b.endless = false;
+    };
+    stop(ptyOut_);
+    stop(replyOut_);
+    for (Outbox& b : socketOut_)
+        stop(b);
+}
 void Simulator::setSilent(bool on) { silent_ = on; }
 void Simulator::setReadsNeedUserMode(bool on) { model_.setReadsNeedUserMode(on); }
 
@@ -193,6 +207,17 @@ void Simulator::handle(Via via, const Command& c, QTcpSocket* from)
     writeLog(via, c, o, head, replyLength);
     if (!box.empty())
         deliver(via, from, std::move(box));
+    if (o.restartBegan && powerOnNotice_ && via != Via::Feed) {
+        QPointer<QTcpSocket> sender = from;
+        QTimer::singleShot(model_.restartMs(), this, [this, via, sender] {
+            if (model_.state().memSwitches[0] & 0x01)
+                return;
+            Outbox notice;
+            notice.bytes = kPowerOnNotice;
+            emit transportEvent(QStringLiteral("power-on notice sent"));
+            deliver(via, sender.data(), std::move(notice));
+        });
+    }
 }
 
 void Simulator::writeLog(Via via, const Command& c, const Outcome& o, const QByteArray& replyHead, qint64 replyLength)
@@ -320,9 +345,14 @@ void Simulator::closePty()
 {
     if (master_ < 0)
         return;
-    delete ptyRead_;
+    // May run from inside the read notifier's own signal (a test closing the
+    // port from commandLogged), so the notifiers are only disabled here.
+    for (QSocketNotifier* n : {ptyRead_, ptyWrite_}) {
+        n->setEnabled(false);
+        n->disconnect(this);
+        n->deleteLater();
+    }
     ptyRead_ = nullptr;
-    delete ptyWrite_;
     ptyWrite_ = nullptr;
     ::close(master_);
     ::close(slaveHold_);

@@ -81,6 +81,10 @@ private slots:
     void ptyRoundTrip_data();
     void ptyRoundTrip();
     void ptyClientReopensAndPortDisappears();
+    void ptyPowerOnNoticeAfterRestart_data();
+    void ptyPowerOnNoticeAfterRestart();
+    void ptyClosedFromLogSignal();
+    void ptyEndlessReplyStopsWhenFloodEnds();
     void tcpRoundTrip();
     void tcpCommandSpansConnections();
     void tcpReplyTarget();
@@ -169,6 +173,70 @@ void TstSimTransport::ptyClientReopensAndPortDisappears()
     QVERIFY(p.revents & (POLLHUP | POLLERR));
     char c;
     QVERIFY(::read(second.fd, &c, 1) <= 0);
+}
+
+void TstSimTransport::ptyPowerOnNoticeAfterRestart_data()
+{
+    QTest::addColumn<QString>("switch1");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("bit 1-1 OFF: notice sent") << QStringLiteral("00000000") << hx("3B3100");
+    QTest::newRow("bit 1-1 ON: no notice") << QStringLiteral("10000000") << QByteArray();
+}
+
+void TstSimTransport::ptyPowerOnNoticeAfterRestart()
+{
+    QFETCH(QString, switch1);
+    QFETCH(QByteArray, after);
+    Simulator sim;
+    sim.setRestartMs(100);
+    sim.setPowerOnNotice(true);
+    sim.state().setMemSwitchText(1, switch1);
+    QString path;
+    QVERIFY(sim.startPty(&path));
+    SerialClient client(path);
+    QVERIFY(client.write(hx("1D2845030001494E1D28450400024F5554")));
+    QCOMPARE(client.read(3, 1000), hx("372000"));
+    QCOMPARE(client.read(3, 500), after);
+    QVERIFY(!sim.isRestarting());
+}
+
+void TstSimTransport::ptyClosedFromLogSignal()
+{
+    Simulator sim;
+    QString path;
+    QVERIFY(sim.startPty(&path));
+    connect(&sim, &Simulator::commandLogged, &sim, [&sim] {
+        if (sim.ptyOpen())
+            sim.closePty();
+    });
+    SerialClient client(path);
+    QVERIFY(client.write(hx("1D49011D49021D4903") + QByteArray(10000, 'A')));
+    QTRY_VERIFY(!sim.ptyOpen());
+    QTest::qWait(100);
+    QVERIFY(sim.logLines().size() >= 1);
+    // The simulator is still usable afterwards.
+    QCOMPARE(sim.feed(hx("1D4901")), hx("75"));
+    QVERIFY(sim.startPty(&path));
+}
+
+void TstSimTransport::ptyEndlessReplyStopsWhenFloodEnds()
+{
+    Simulator sim;
+    QString path;
+    QVERIFY(sim.startPty(&path));
+    SerialClient client(path);
+    sim.setFlood(-1);
+    QVERIFY(client.write(hx("1D4901")));
+    const QByteArray junk = client.read(100000, 5000);
+    QVERIFY(junk.size() >= 100000);
+    QCOMPARE(junk.count('\x55'), junk.size());
+    sim.setFlood(0);
+    // What was already in the terminal drains; then nothing more comes.
+    while (!client.read(1, 200).isEmpty())
+        client.read(1 << 20, 50);
+    QCOMPARE(client.read(1, 300), QByteArray());
+    QVERIFY(client.write(hx("1D4901")));
+    QCOMPARE(client.read(1), hx("75"));
 }
 
 void TstSimTransport::tcpRoundTrip()

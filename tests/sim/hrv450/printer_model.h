@@ -22,6 +22,8 @@ struct Outcome {
 
 // Reply of GS ( E fn 1 "IN" when enabled: the mode-change notice.
 inline const QByteArray kEnterReply = QByteArray("\x37\x20\x00", 3);
+// What the printer sends after a restart when it announces itself.
+inline const QByteArray kPowerOnNotice = QByteArray("\x3B\x31\x00", 3);
 
 class PrinterModel {
 public:

@@ -79,6 +79,10 @@ public:
     void setFlood(qint64 bytes);
     void setSilent(bool on);                   // answer nothing (state still changes)
     void setReadsNeedUserMode(bool on);        // refuse fn 4/6/12 outside the mode
+    // When on, the printer announces itself after each restart (3B 31 00) on
+    // the transport that sent "OUT", as it does with memory switch 1 bit 1 OFF;
+    // nothing is sent while that bit is ON. Default off.
+    void setPowerOnNotice(bool on) { powerOnNotice_ = on; }
     bool isRestarting() const { return model_.isRestarting(); }
     void finishRestart() { model_.finishRestart(); }
     // How long a print run may stay open on a transport before it is logged.
@@ -145,6 +149,7 @@ private:
 
     qint64 flood_ = 0;
     bool silent_ = false;
+    bool powerOnNotice_ = false;
 
     QStringList log_;
     int memoryLimit_ = 100000;
