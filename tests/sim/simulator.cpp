@@ -182,18 +182,19 @@ void Simulator::flushPrint(Via via)
 void Simulator::handle(Via via, const Command& c, QTcpSocket* from)
 {
     Outcome o = model_.execute(c);
+    auto addNote = [&o](const QString& n) { o.note += (o.note.isEmpty() ? QString() : QStringLiteral("; ")) + n; };
     Outbox box;
     if (!o.reply.isEmpty()) {
         if (silent_) {
-            o.note += (o.note.isEmpty() ? QString() : QStringLiteral("; ")) + QStringLiteral("reply suppressed (silent)");
+            addNote(QStringLiteral("reply suppressed (silent)"));
             o.reply.clear();
         } else if (flood_ != 0) {
             if (flood_ < 0) {
                 box.endless = true;
-                o.note += QStringLiteral("; endless junk reply");
+                addNote(QStringLiteral("endless junk reply"));
             } else {
                 box.junk = flood_;
-                o.note += QStringLiteral("; flooded with %1 junk bytes").arg(flood_);
+                addNote(QStringLiteral("flooded with %1 junk bytes").arg(flood_));
             }
             flood_ = 0;
         } else {
