@@ -1,6 +1,7 @@
 // Whole program: the CPU time the main window costs while an operation waits
 // on the printer (Wait(2000) with the window idle and its monitor timer on).
 #include "platform/core/Clock.h"
+#include "platform/core/MsgBox.h"
 #include "shell/Lifecycle.h"
 #include "shell/MainWindow.h"
 #include "shell/core/Common.h"
