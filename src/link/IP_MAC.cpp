@@ -1,8 +1,24 @@
 #include "IP_MAC.h"
 
+#include "link/core/LanCore.h"
+#include "platform/core/LocalNetwork.h"
+
 namespace vx {
 
-QString GetMACAddress() { return {}; }
-QString GetLocalIPAddress() { return {}; }
+QString GetMACAddress(std::array<quint8, 6>& Mac)
+{
+    std::array<quint8, 6> found{};
+    if (!FirstAdapterMac(found)) return {};
+    Mac = found;
+    return MacText(found);
+}
+
+QString GetLocalIPAddress(std::array<quint8, 4>& IP)
+{
+    std::array<quint8, 4> found{};
+    if (!HostIPv4Address(found)) return {};
+    IP = found;
+    return IpText(found);
+}
 
 }  // namespace vx

@@ -1,12 +1,44 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 
 namespace vx {
 
-// The LAN link: a TCP connection to the printer per send, and a receive socket.
+class SocketControl;
+struct LinkPanels;
+
+// The LAN link: a TCP connection to the printer for every frame on the send
+// socket LANProt, and the receive socket LANProtRec, which listens for the
+// printer while the link is open.
 void LANOpen();
 void LANClose();
+// Makes sure the send socket is connected (at most 7 seconds).
+void LANConnect();
 void LANSendHex(const QString& HexData);
+// Sends the first n bytes of LanSendBuffer.
+void LANSendChunk(int n);
+// Reads the bytes waiting on the socket into ReceiveBuffer and the list.
+void LANReceive(SocketControl& Socket);
+// The receive driver of the dispatch: the receive socket.
 void LANReceive();
+void LANShowMessage(const QString& Msg);
+void LANHideMessage();
+
+// The socket events.
+void LANProt_Error(int Number, const QString& Description);
+void LANProt_Close();
+void LANProt_Connect();
+void LANProt_SendComplete();
+void LANProt_DataArrival();
+void LANProtRec_DataArrival();
+void LANProtRec_Connect();
+void LANProtRec_Close();
+void LANProtRec_Error(int Number, const QString& Description);
+
+void connectLANHandlers(LinkPanels& panels);
+
+// What one send connection, or one receive call, takes from the printer at
+// most: a printer that answers without end cannot fill the program's memory.
+constexpr qint64 kLanReceiveBudget = 64 * 1024;
 
 }  // namespace vx

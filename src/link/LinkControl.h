@@ -19,5 +19,7 @@ void MnuSetSignalTiming_Click(int Index);
 // The timing item that matches SignalTimer (any other value: item 0).
 int SignalTimingIndex(int signalTimer);
 void TmrIFSignal_Timer();
+// Connects the Set menu's interface item (the panels call it when built).
+void connectLinkControlHandlers();
 
 }  // namespace vx

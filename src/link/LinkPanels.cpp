@@ -1,5 +1,9 @@
 #include "LinkPanels.h"
 
+#include "LANCont.h"
+#include "LinkControl.h"
+#include "platform/core/SocketControl.h"
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -89,9 +93,26 @@ void LinkPanels::build(QWidget* column)
 
     FraLANIF = new QGroupBox(QStringLiteral("LAN Interface"), column);
     FraLANIF->setObjectName(QStringLiteral("FraLANIF"));
-    new QGridLayout(FraLANIF);
+    auto* gl = new QGridLayout(FraLANIF);
+    LblLANHost = label(FraLANIF, "LblLANHost");
+    LblLANPrinter = label(FraLANIF, "LblLANPrinter");
+    LblLANMessage = label(FraLANIF, "LblLANMessage");
+    LblLANMessage->hide();
+    for (int i = 0; i < 2; ++i) ShpLANConnect[i] = new Lamp(QStringLiteral("ShpLANConnect(%1)").arg(i), FraLANIF);
+    gl->addWidget(ShpLANConnect[0], 0, 0);
+    gl->addWidget(label(FraLANIF, "LblLANSend", QStringLiteral("Send")), 0, 1);
+    gl->addWidget(ShpLANConnect[1], 0, 2);
+    gl->addWidget(label(FraLANIF, "LblLANRecv", QStringLiteral("Recv")), 0, 3);
+    gl->addWidget(LblLANHost, 1, 0, 1, 4);
+    gl->addWidget(LblLANPrinter, 2, 0, 1, 4);
+    gl->addWidget(LblLANMessage, 3, 0, 1, 4);
     v->addWidget(FraLANIF);
     v->addStretch();
+
+    LANProt = new SocketControl(QStringLiteral("LANProt"), column);
+    LANProtRec = new SocketControl(QStringLiteral("LANProtRec"), column);
+    connectLANHandlers(*this);
+    connectLinkControlHandlers();
 }
 
 }  // namespace vx

@@ -8,6 +8,8 @@ class QWidget;
 
 namespace vx {
 
+class SocketControl;
+
 // A signal lamp (a filled shape). Colours are the program's RGB numbers:
 // red 255, green 65280. Counts its fills so a test can see that an unchanged
 // line is not repainted.
@@ -47,8 +49,17 @@ struct LinkPanels {
     QLabel* LblUSBCondition = nullptr;
 
     QGroupBox* FraLANIF = nullptr;
+    QLabel* LblLANHost = nullptr;
+    QLabel* LblLANPrinter = nullptr;
+    QLabel* LblLANMessage = nullptr;
+    Lamp* ShpLANConnect[2] = {};  // 0 send socket, 1 receive socket
+    // The LAN link's two socket controls: frames go out on LANProt, the
+    // receive socket LANProtRec waits for the printer.
+    SocketControl* LANProt = nullptr;
+    SocketControl* LANProtRec = nullptr;
 
-    // Builds the panels into the column beside the tabs.
+    // Builds the panels into the column beside the tabs and connects the
+    // link's handlers.
     void build(QWidget* column);
 };
 

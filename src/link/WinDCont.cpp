@@ -1,22 +1,66 @@
 #include "WinDCont.h"
 
+#include "link/core/HexCodec.h"
+#include "settings/InfoTab.h"
 #include "shell/MainWindow.h"
 #include "shell/core/Common.h"
 
 #include <QGroupBox>
+#include <QLabel>
 #include <QTimer>
 
 namespace vx {
+namespace {
+InstalledPrinter g_output;
+}  // namespace
+
+const InstalledPrinter& OutputPrinter() { return g_output; }
+
+void SetOutputPrinter(const InstalledPrinter& printer)
+{
+    g_output = printer;
+    Common.DriverPrinter = printer.deviceName;
+}
+
+QList<InstalledPrinter> InstalledPrinters() { return printQueue().printers().value_or(QList<InstalledPrinter>{}); }
+
+bool FindDriverPrinters()
+{
+    SetOutputPrinter({});
+    const QList<InstalledPrinter> list = InstalledPrinters();
+    if (list.isEmpty()) return false;
+    SetOutputPrinter(list.first());
+    return true;
+}
 
 void WinDOpen()
 {
-    Main().link.FraUSBIF->setTitle(QStringLiteral("Windows Driver"));
-    Main().link.FraUSBIF->show();
-    Main().TmrIFSignal->stop();
+    MainWindow& m = Main();
+    LinkPanels& p = m.link;
+    p.FraUSBIF->setTitle(QStringLiteral("Windows Driver"));
+    p.FraUSBIF->show();
+    m.TmrIFSignal->stop();
+    m.info.LblModelComment[9]->hide();
+    m.info.LblModelID[9]->clear();
+    p.ShpUSBOpen->hide();
+    p.LblSignalUSB->hide();
+    m.info.FraDIPSwitch->hide();
+    p.LblUSBCondition->setText(g_output.deviceName + QStringLiteral("\r\n") + g_output.port);
 }
 
-void WinDSendHex(const QString&) {}
+QByteArray WinDJobBytes(const QString& HexData)
+{
+    // Each pair stands for one character of the code page, which the print
+    // system turns back into that byte: the job carries the bytes themselves.
+    return hexToBytes(HexData);
+}
 
-bool FindDriverPrinters() { return false; }
+void WinDSendHex(const QString& HexData)
+{
+    // A failed job is the print system's business: it reports nothing here
+    // and leaves CommError as it was.
+    QString error;
+    printQueue().printRaw(g_output.deviceName, WinDJobBytes(HexData), &error);
+}
 
 }  // namespace vx

@@ -8,6 +8,7 @@
 #include "link/COMCont.h"
 #include "link/IP_MAC.h"
 #include "link/LinkControl.h"
+#include "link/core/LanCore.h"
 #include "link/WinDCont.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Instance.h"
@@ -134,8 +135,9 @@ void InitializeCommon()
     fill(m.other.CboTestPrnRepeat, TestRepeatItems());
     m.other.CboTestPrnRepeat->setCurrentIndex(0);
 
-    Common.LocalMac = GetMACAddress();
-    Common.LocalIp = GetLocalIPAddress();
+    ResetLanIdentity();
+    Common.LocalMac = GetMACAddress(LanIdentity.LocalMac);
+    Common.LocalIp = GetLocalIPAddress(LanIdentity.LocalIp);
     Common.NoDriverPrinter = !FindDriverPrinters();
 }
 

@@ -1,0 +1,56 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <optional>
+
+namespace vx {
+
+// This computer's adapter and host address, found once at start-up; zeros
+// until found.
+struct LanIdentityState {
+    std::array<quint8, 6> LocalMac{};
+    std::array<quint8, 4> LocalIp{};
+};
+extern LanIdentityState LanIdentity;
+void ResetLanIdentity();
+
+// "XX-XX-XX-XX-XX-XX", two upper-case digits per byte.
+QString MacText(const std::array<quint8, 6>& mac);
+// Four decimal numbers joined by "." (no leading zeros or blanks).
+QString IpText(const std::array<quint8, 4>& ip);
+QString IpText(const std::array<qint16, 4>& ip);
+
+// The texts of the LAN panel.
+QString LanHostCaption(bool specialMode, const std::array<quint8, 4>& ip, const std::array<quint8, 6>& mac);
+QString LanHostToolTip(const QString& hostName);
+QString LanPrinterCaption(const std::array<qint16, 4>& printerIp, int sendPort, int receivePort);
+// Text of a socket error box: the number with a leading blank, two blanks,
+// the description.
+QString LanErrorText(int number, const QString& description);
+
+// The number a text starts with, as a text box is read: blanks are skipped,
+// then an optional sign, digits, a fraction and an exponent; a text that does
+// not start with a number reads 0.
+double LeadingNumber(const QString& text);
+// A LAN field: the value rounded to the nearest whole number (a half to the
+// even neighbour), accepted when it lies from 1 to maxValue.
+std::optional<int> LanFieldValue(const QString& text, int maxValue);
+
+// The six LAN fields of the interface dialog. All are taken, or none.
+struct LanSettings {
+    int sendPort = 9100;
+    int receivePort = 9101;
+    std::array<qint16, 4> printerIp{};
+};
+std::optional<LanSettings> ParseLanFields(const QString& sendPort, const QString& receivePort,
+                                          const std::array<QString, 4>& octets);
+
+// The chunks a frame goes out in: the bytes of up to 2000 digits each. A single
+// digit left at the end carries no byte and makes no chunk.
+constexpr int kLanChunkDigits = 2000;
+QList<QByteArray> LanChunks(const QString& hex);
+
+}  // namespace vx
