@@ -105,6 +105,7 @@ void InitializeCommon()
 {
     ResetCommonState();
     MainWindow& m = Main();
+    InitMemSwModule();
 
     if (commandLineIsManagementSwitch(Common.CommandLine, Site().managementSwitch())) {
         Common.SpecialMode = true;
@@ -270,7 +271,11 @@ void SSTabMain_Click(int)
     Main().MnuEdit->menuAction()->setEnabled(fonts);
 }
 
-void MnuSetModelCheck_Click() {}
+void MnuSetModelCheck_Click()
+{
+    QAction* item = Main().MnuSetModelCheck;
+    item->setChecked(!item->isChecked());
+}
 
 void connectShellHandlers(MainWindow& w)
 {
@@ -282,8 +287,12 @@ void connectShellHandlers(MainWindow& w)
         SSTabMain_Click(*previous);
         *previous = index;
     });
-    // The check mark itself is the model-check switch; toggling needs nothing more.
-    QObject::connect(w.MnuSetModelCheck, &QAction::triggered, &w, [] { MnuSetModelCheck_Click(); });
+    // The check mark is the model-check switch. Qt flips a checkable item
+    // before it signals; the handler is the one place that flips it.
+    QObject::connect(w.MnuSetModelCheck, &QAction::triggered, &w, [&w](bool checked) {
+        w.MnuSetModelCheck->setChecked(!checked);
+        MnuSetModelCheck_Click();
+    });
     QObject::connect(w.MnuHelpVersion, &QAction::triggered, &w, [] { ShowTitleDialog(); });
 }
 

@@ -1,0 +1,52 @@
+#include "ModelCheck.h"
+
+#include "link/Dispatch.h"
+#include "platform/core/Clock.h"
+#include "platform/core/MsgBox.h"
+#include "settings/core/ModelIdTable.h"
+#include "shell/MainWindow.h"
+#include "shell/core/Common.h"
+
+#include <QAction>
+
+namespace vx {
+
+void CheckModel()
+{
+    Common.CancelFlag = true;
+    DoEvents();
+
+    // Whatever the link still holds is taken in (and logged), then dropped.
+    Common.CommError = false;
+    Common.RequestCode = 0;
+    ReceiveData();
+    Common.ReceiveBuffer.clear();
+
+    SendHex(QStringLiteral("1D4901"));
+    Wait(100);
+    Common.RequestCode = 0;
+    ReceiveData();
+    Common.RequestCode = 1;
+
+    // The pointer must not stay an hourglass while the question waits.
+    if (HasMain()) Main().setHourglass(false);
+
+    if (ModelIdAccepted(Common.ReceiveBuffer)) {
+        Common.CancelFlag = false;
+        return;
+    }
+    const MsgBoxResult answer = MsgBox(ModelCheckPrompt(Common.ReceiveBuffer, Common.Language),
+                                       vbYesNo | vbExclamation | vbDefaultButton2, QStringLiteral("Register"));
+    if (answer == vbYes) Common.CancelFlag = false;
+}
+
+bool ModelCheckOn() { return HasMain() && Main().MnuSetModelCheck->isChecked(); }
+
+bool PassModelCheck()
+{
+    Common.CancelFlag = false;
+    if (ModelCheckOn()) CheckModel();
+    return !Common.CancelFlag;
+}
+
+}  // namespace vx

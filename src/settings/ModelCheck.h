@@ -1,0 +1,17 @@
+#pragma once
+
+namespace vx {
+
+// Asks the printer for its model id (GS I 1). Only the HRV-450 passes;
+// for any other reply, or none, the user decides whether to go on. The
+// result is Common.CancelFlag (false: go on).
+void CheckModel();
+
+// Whether the Set menu's Model ID Check item carries its check mark.
+bool ModelCheckOn();
+
+// The callers' convention: CancelFlag := false, then CheckModel when the
+// check mark is set. Returns true when the operation may go on.
+bool PassModelCheck();
+
+}  // namespace vx

@@ -1,0 +1,180 @@
+// The model check over a fake serial line: the prompt for each reply in both
+// languages, the answer, and what the check leaves behind.
+#include "TestSupport.h"
+
+#include "platform/core/SerialControl.h"
+#include "settings/ModelCheck.h"
+#include "shell/Lifecycle.h"
+#include "shell/MainWindow.h"
+#include "shell/core/Common.h"
+
+#include <QAction>
+#include <QListWidget>
+#include <QtTest>
+
+using namespace vx;
+using vxtest::Program;
+using vxtest::ProgramOptions;
+
+namespace {
+// A fake serial line whose far end answers GS I 1 with a set reply.
+struct Rig {
+    FakeSerial* serial = nullptr;
+    std::unique_ptr<Program> program;
+    QByteArray modelReply = QByteArray(1, '\x75');
+    explicit Rig(bool japanese = false, bool special = false)
+    {
+        auto fake = std::make_unique<FakeSerial>();
+        serial = fake.get();
+        serial->onOutput = [this](quint8) {
+            if (serial->written.endsWith(QByteArray("\x1d\x49\x01", 3))) serial->input += modelReply;
+        };
+        ProgramOptions o;
+        o.serial = std::move(fake);
+        o.japanese = japanese;
+        o.commandLine = special ? "-Q" : "";
+        program = std::make_unique<Program>(std::move(o));
+        program->boxes.clear();
+        serial->written.clear();
+    }
+    MainWindow& w() { return program->window(); }
+};
+}  // namespace
+
+class TestModelCheck : public QObject {
+    Q_OBJECT
+private slots:
+    void prompts_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("japanese");
+        QTest::addColumn<QString>("firstLine");  // empty: no question at all
+        const QString en = QStringLiteral("Detection Mode name:  ");
+        const QString ja = QStringLiteral("検出モデル名：");
+        QTest::newRow("75 en") << QByteArray("\x75") << false << QString();
+        QTest::newRow("75 ja") << QByteArray("\x75") << true << QString();
+        QTest::newRow("2E en") << QByteArray("\x2e") << false << en + "RS-M20";
+        QTest::newRow("2E ja") << QByteArray("\x2e") << true << ja + "ＲＳ－Ｍ２０";
+        QTest::newRow("40 en") << QByteArray("\x40") << false << en + "kLP7150 or RS-K40";
+        QTest::newRow("40 ja") << QByteArray("\x40") << true << ja + "ｋＬＰ７１５０　又は　ＲＳ－Ｋ４０";
+        QTest::newRow("35 en") << QByteArray("\x35") << false << en + "LX-Q900";
+        QTest::newRow("no reply en") << QByteArray() << false << en + "Other Model";
+        QTest::newRow("no reply ja") << QByteArray() << true << ja + "その他のモデル";
+        QTest::newRow("75 00 en") << QByteArray("\x75\x00", 2) << false << en + "Other Model (7500)";
+        QTest::newRow("75 00 ja") << QByteArray("\x75\x00", 2) << true << ja + "その他のモデル (7500)";
+        QTest::newRow("unknown id") << QByteArray("\x99") << false << en + "Other Model (99)";
+    }
+    void prompts()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, japanese);
+        QFETCH(QString, firstLine);
+        Rig r(japanese);
+        r.modelReply = reply;
+        Common.RequestCode = 42;
+        Common.CommError = true;  // cleared by the check itself
+        r.w().setHourglass(true);
+
+        CheckModel();
+
+        QCOMPARE(r.serial->written, QByteArray("\x1d\x49\x01", 3));
+        QCOMPARE(Common.RequestCode, quint8(1));
+        QCOMPARE(Common.ReceiveBuffer, QString::fromLatin1(reply.toHex().toUpper()));
+        QVERIFY(r.w().cursor().shape() != Qt::WaitCursor);
+        if (firstLine.isEmpty()) {
+            QVERIFY(r.program->boxes.boxes.isEmpty());
+            QVERIFY(!Common.CancelFlag);
+            return;
+        }
+        QCOMPARE(r.program->boxes.boxes.size(), 1);
+        const MsgBoxRequest box = r.program->boxes.boxes.first();
+        QCOMPARE(box.title, QStringLiteral("Register"));
+        QCOMPARE(box.buttons(), unsigned(vbYesNo));
+        QCOMPARE(box.icon(), unsigned(vbExclamation));
+        QCOMPARE(box.defaultAnswer(), vbNo);
+        const QString question = japanese ? QStringLiteral("モデルＨＲＶ－４５０を認識できませんでした。設定を継続しますか？")
+                                          : QStringLiteral("Can not recognize the model HRV-450. Continue the setting?");
+        QCOMPARE(box.text, firstLine + QStringLiteral("\r\n") + question);
+        QVERIFY(Common.CancelFlag);  // the default answer is No
+    }
+
+    void answer_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("yes goes on") << int(vbYes) << false;
+        QTest::newRow("no stops") << int(vbNo) << true;
+    }
+    void answer()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, cancel);
+        Rig r;
+        r.modelReply = QByteArray("\x20");
+        r.program->boxes.script << MsgBoxResult(answer);
+        Common.CancelFlag = !cancel;
+        CheckModel();
+        QCOMPARE(Common.CancelFlag, cancel);
+    }
+
+    // Bytes the link still held are logged and dropped, not taken as the id.
+    void drainsTheLinkFirst()
+    {
+        Rig r(false, true);
+        r.serial->input = QByteArray("\x37\x20\x00", 3);
+        CheckModel();
+        QVERIFY(r.program->boxes.boxes.isEmpty());
+        QCOMPARE(Common.ReceiveBuffer, QStringLiteral("75"));
+        const QListWidget* list = r.w().other.LstRecData;
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(list->item(0)->text(), QStringLiteral("R000:  372000"));
+        QCOMPARE(list->item(1)->text(), QStringLiteral("R000:  75"));
+    }
+
+    // A closed link: the link's own boxes, then the question without an id.
+    void closedLink()
+    {
+        Rig r;
+        r.w().MnuViewCloseSignal->trigger();
+        r.program->boxes.clear();
+        CheckModel();
+        const QStringList titles = r.program->boxes.titles();
+        QCOMPARE(titles.last(), QStringLiteral("Register"));
+        QVERIFY(titles.contains(QStringLiteral("Port Open")));
+        QVERIFY(r.program->boxes.boxes.last().text.startsWith(QStringLiteral("Detection Mode name:  Other Model\r\n")));
+        QVERIFY(Common.CancelFlag);
+        QVERIFY(r.serial->written.isEmpty());
+    }
+
+    void menuItem()
+    {
+        {
+            Rig r;
+            QAction* item = r.w().MnuSetModelCheck;
+            QVERIFY(item->isChecked());
+            QVERIFY(!item->isVisible());  // normal mode: always on
+            QVERIFY(ModelCheckOn());
+        }
+        Rig r(false, true);
+        QAction* item = r.w().MnuSetModelCheck;
+        QVERIFY(item->isVisible());
+        item->trigger();
+        QVERIFY(!item->isChecked());
+        QVERIFY(!ModelCheckOn());
+        // Unticked: the callers' convention sends nothing and goes on.
+        Common.CancelFlag = true;
+        QVERIFY(PassModelCheck());
+        QVERIFY(r.serial->written.isEmpty());
+        MnuSetModelCheck_Click();
+        QVERIFY(item->isChecked());
+        item->trigger();
+        item->trigger();
+        QVERIFY(item->isChecked());
+        r.modelReply = QByteArray("\x40");
+        QVERIFY(!PassModelCheck());
+        QCOMPARE(r.serial->written, QByteArray("\x1d\x49\x01", 3));
+    }
+};
+
+QTEST_MAIN(TestModelCheck)
+#include "tst_modelcheck.moc"
