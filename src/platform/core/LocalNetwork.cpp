@@ -15,17 +15,22 @@ bool FirstAdapterMac(std::array<quint8, 6>& mac)
 {
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) return false;
+    // Adapters that are up come first, as a network stack binds only those;
+    // a machine whose adapters are all down still reports the first of them.
     bool found = false;
-    for (ifaddrs* a = list; a && !found; a = a->ifa_next) {
-        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_PACKET) continue;
-        if (a->ifa_flags & IFF_LOOPBACK) continue;
-        const auto* ll = reinterpret_cast<const sockaddr_ll*>(a->ifa_addr);
-        if (ll->sll_halen != 6) continue;
-        bool allZero = true;
-        for (int i = 0; i < 6; ++i) allZero &= ll->sll_addr[i] == 0;
-        if (allZero) continue;  // tunnels and dummies carry no real address
-        for (int i = 0; i < 6; ++i) mac[i] = ll->sll_addr[i];
-        found = true;
+    for (int pass = 0; pass < 2 && !found; ++pass) {
+        for (ifaddrs* a = list; a && !found; a = a->ifa_next) {
+            if (!a->ifa_addr || a->ifa_addr->sa_family != AF_PACKET) continue;
+            if (a->ifa_flags & IFF_LOOPBACK) continue;
+            if (pass == 0 && !(a->ifa_flags & IFF_UP)) continue;
+            const auto* ll = reinterpret_cast<const sockaddr_ll*>(a->ifa_addr);
+            if (ll->sll_halen != 6) continue;
+            bool allZero = true;
+            for (int i = 0; i < 6; ++i) allZero &= ll->sll_addr[i] == 0;
+            if (allZero) continue;  // tunnels and dummies carry no real address
+            for (int i = 0; i < 6; ++i) mac[i] = ll->sll_addr[i];
+            found = true;
+        }
     }
     freeifaddrs(list);
     return found;

@@ -1,0 +1,368 @@
+// Opening and closing the links from the View menu and the life cycle, the
+// signal timing, the lamps of the monitor, the parallel-only commands, and the
+// driver, USB and LAN panels.
+#include "TestSupport.h"
+
+#include "link/Dispatch.h"
+#include "link/LinkControl.h"
+#include "link/WinDCont.h"
+#include "link/core/LanCore.h"
+#include "platform/PrintQueue.h"
+#include "platform/core/SerialControl.h"
+#include "platform/core/SocketControl.h"
+#include "settings/InfoTab.h"
+#include "shell/MainWindow.h"
+#include "shell/core/Common.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTcpServer>
+#include <QTimer>
+#include <QtTest>
+
+using namespace vx;
+using vxtest::Program;
+using vxtest::ProgramOptions;
+
+namespace {
+quint16 freePort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort();
+}
+
+struct Rig {
+    FakeSerial* serial = nullptr;
+    FakePrintQueue* queue = nullptr;
+    std::unique_ptr<Program> program;
+    explicit Rig(const std::function<void()>& beforeActivation = {}, bool special = true, bool japanese = false)
+    {
+        auto q = std::make_unique<FakePrintQueue>();
+        q->installed = {{"hrv450", "Local Raw Printer", "socket://127.0.0.1:9"}};
+        queue = q.get();
+        setPrintQueue(std::move(q));
+        auto fake = std::make_unique<FakeSerial>();
+        serial = fake.get();
+        ProgramOptions o;
+        o.serial = std::move(fake);
+        o.commandLine = special ? "-Q" : "";
+        o.japanese = japanese;
+        o.activate = false;
+        o.site << "LanListenAddress=127.0.0.1";
+        program = std::make_unique<Program>(std::move(o));
+        if (beforeActivation) beforeActivation();
+        program->window().show();
+        vxtest::waitFor([] { return !Common.StartUpMode; });
+        program->boxes.clear();
+    }
+    ~Rig()
+    {
+        program.reset();
+        setPrintQueue(nullptr);
+    }
+    MainWindow& w() { return program->window(); }
+};
+
+std::function<void()> lanOnLoopback(quint16 receivePort)
+{
+    return [receivePort] {
+        Common.Interface = IfLAN;
+        Common.LanPrinterIp = {127, 0, 0, 1};
+        Common.LanSendPortNumber = freePort();
+        Common.LanReceivePortNumber = receivePort;
+    };
+}
+
+// The panel that belongs to each link, and whether the monitor runs on it.
+QGroupBox* panelOf(MainWindow& w, int interface)
+{
+    switch (interface) {
+    case IfSerial: return w.link.FraSerialIF;
+    case IfParallel: return w.link.FraParallelIF;
+    case IfLAN: return w.link.FraLANIF;
+    default: return w.link.FraUSBIF;
+    }
+}
+}  // namespace
+
+class TestLinkControl : public QObject {
+    Q_OBJECT
+private slots:
+    void signalTimingAtFirstActivation_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("item");
+        QTest::addColumn<int>("interval");
+        QTest::newRow("200") << 200 << 0 << 200;
+        QTest::newRow("500") << 500 << 1 << 500;
+        QTest::newRow("1500") << 1500 << 3 << 1500;
+        QTest::newRow("3000") << 3000 << 5 << 3000;
+        QTest::newRow("250 becomes 200") << 250 << 0 << 200;
+        QTest::newRow("negative becomes 200") << -1 << 0 << 200;
+    }
+    void signalTimingAtFirstActivation()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, item);
+        QFETCH(int, interval);
+        Rig r([stored] { Common.SignalTimer = qint16(stored); });
+        QCOMPARE(int(Common.SignalTimer), interval);
+        QCOMPARE(r.w().TmrIFSignal->interval(), interval);
+        for (int i = 0; i < 6; ++i) QCOMPARE(r.w().MnuSetSignalTiming[i]->isChecked(), i == item);
+    }
+
+    void signalTimingMenu()
+    {
+        Rig r;
+        QCOMPARE(r.w().MnuSetSignalTiming[2]->text(), QStringLiteral(" 1000ms"));
+        r.w().MnuSetSignalTiming[4]->trigger();
+        QCOMPARE(int(Common.SignalTimer), 2000);
+        QCOMPARE(r.w().TmrIFSignal->interval(), 2000);
+        for (int i = 0; i < 6; ++i) QCOMPARE(r.w().MnuSetSignalTiming[i]->isChecked(), i == 4);
+        // Choosing the checked item again keeps it checked.
+        r.w().MnuSetSignalTiming[4]->trigger();
+        QVERIFY(r.w().MnuSetSignalTiming[4]->isChecked());
+    }
+
+    void lampsRepaintOnlyOnChange()
+    {
+        Rig r;
+        Lamp* lamp = r.w().link.ShpSignalDTR;
+        QCOMPARE(lamp->fillColor(), Lamp::Red);  // painted red by the open
+        const int fills = lamp->fillCount();
+        r.serial->dsr = true;
+        TmrIFSignal_Timer();
+        QCOMPARE(lamp->fillColor(), Lamp::Green);
+        QCOMPARE(lamp->fillCount(), fills + 1);
+        TmrIFSignal_Timer();
+        TmrIFSignal_Timer();
+        QCOMPARE(lamp->fillCount(), fills + 1);
+        r.serial->dsr = false;
+        TmrIFSignal_Timer();
+        QCOMPARE(lamp->fillColor(), Lamp::Red);
+        QVERIFY(Common.SignalDtrOff);
+        QCOMPARE(lamp->fillCount(), fills + 2);
+        // The timer itself drives the same tick.
+        r.serial->dsr = true;
+        r.w().TmrIFSignal->setInterval(10);
+        QVERIFY(r.w().TmrIFSignal->isActive());
+        QVERIFY(vxtest::waitFor([&] { return lamp->fillColor() == Lamp::Green; }, 2000));
+    }
+
+    void viewMenuClosesAndOpens()
+    {
+        Rig r;
+        QAction* close = r.w().MnuViewCloseSignal;
+        QAction* open = r.w().MnuViewOpenSignal;
+        QVERIFY(close->isVisible());
+        QVERIFY(!open->isVisible());
+        close->trigger();
+        QVERIFY(!LinkIsOpen());
+        QVERIFY(!close->isVisible());
+        QVERIFY(open->isVisible());
+        QVERIFY(!r.serial->isOpen);
+        QVERIFY(r.w().link.FraSerialIF->isHidden());
+        QVERIFY(!r.w().TmrIFSignal->isActive());
+        Common.ReceiveBuffer = "1D";
+        open->trigger();
+        QVERIFY(LinkIsOpen());
+        QVERIFY(r.serial->isOpen);
+        QVERIFY(Common.ReceiveBuffer.isEmpty());
+        QVERIFY(!r.w().link.FraSerialIF->isHidden());
+        QVERIFY(r.w().TmrIFSignal->isActive());
+        QVERIFY(r.program->boxes.boxes.isEmpty());
+    }
+
+    void everyLinkMinimizedRestoredAndClosed_data()
+    {
+        QTest::addColumn<int>("interface");
+        QTest::addColumn<bool>("monitor");
+        QTest::newRow("serial") << int(IfSerial) << true;
+        QTest::newRow("parallel") << int(IfParallel) << false;  // its open is a later piece of work
+        QTest::newRow("usb") << int(IfUSB) << true;
+        QTest::newRow("driver") << int(IfWinDriver) << false;
+        QTest::newRow("lan") << int(IfLAN) << true;
+    }
+    void everyLinkMinimizedRestoredAndClosed()
+    {
+        QFETCH(int, interface);
+        QFETCH(bool, monitor);
+        const quint16 rec = freePort();
+        Rig r([&] {
+            lanOnLoopback(rec)();
+            Common.Interface = quint8(interface);
+        });
+        MainWindow& w = r.w();
+        const bool parallel = interface == IfParallel;
+        QCOMPARE(w.MnuFileSendReset->isEnabled(), parallel);
+        QCOMPARE(w.MnuFileSendDeviceName->isEnabled(), parallel);
+        QGroupBox* panel = panelOf(w, interface);
+        if (!parallel) QVERIFY(!panel->isHidden());
+        QCOMPARE(w.TmrIFSignal->isActive(), monitor);
+        if (interface == IfLAN) QCOMPARE(w.link.LANProtRec->State(), int(SocketControl::sckListening));
+
+        w.showMinimized();
+        QVERIFY(vxtest::waitFor([&] { return panel->isHidden(); }, 3000));
+        QVERIFY(LinkIsOpen());  // suspended: the menu still says open
+        QVERIFY(!w.TmrIFSignal->isActive());
+        if (interface == IfSerial) QVERIFY(!r.serial->isOpen);
+        if (interface == IfLAN) QCOMPARE(w.link.LANProtRec->State(), int(SocketControl::sckClosed));
+
+        w.showNormal();
+        if (!parallel) QVERIFY(vxtest::waitFor([&] { return !panel->isHidden(); }, 3000));
+        QCOMPARE(w.TmrIFSignal->isActive(), monitor);
+        QCOMPARE(w.MnuFileSendReset->isEnabled(), parallel);
+        if (interface == IfSerial) QVERIFY(r.serial->isOpen);
+        if (interface == IfLAN) QCOMPARE(w.link.LANProtRec->State(), int(SocketControl::sckListening));
+
+        // The notice belongs to the first activation and the dialog only.
+        const int notices = int(r.program->boxes.titles().count("Windows Driver use"));
+        QCOMPARE(notices, 0);
+
+        r.program->exit();
+        QVERIFY(panel->isHidden());
+        if (interface == IfSerial) QVERIFY(!r.serial->isOpen);
+        if (interface == IfLAN) {
+            QCOMPARE(w.link.LANProt->State(), int(SocketControl::sckClosed));
+            QCOMPARE(w.link.LANProtRec->State(), int(SocketControl::sckClosed));
+            QVERIFY(Common.NoLanPrinter);
+        }
+    }
+
+    void closedLinkStaysClosedThroughMinimize()
+    {
+        Rig r;
+        MnuViewCloseSignal_Click();
+        r.w().showMinimized();
+        r.w().showNormal();
+        QVERIFY(vxtest::waitFor([&] { return !r.w().isMinimized(); }, 3000));
+        QTest::qWait(50);
+        QVERIFY(!r.serial->isOpen);
+        QVERIFY(r.w().link.FraSerialIF->isHidden());
+    }
+
+    void driverNoticeAtFirstActivation_data()
+    {
+        QTest::addColumn<int>("interface");
+        QTest::addColumn<int>("notices");
+        QTest::newRow("driver") << int(IfWinDriver) << 1;
+        QTest::newRow("serial") << int(IfSerial) << 0;
+        QTest::newRow("usb") << int(IfUSB) << 0;
+    }
+    void driverNoticeAtFirstActivation()
+    {
+        QFETCH(int, interface);
+        QFETCH(int, notices);
+        auto q = std::make_unique<FakePrintQueue>();
+        q->installed = {{"hrv450", "Local Raw Printer", "socket://127.0.0.1:9"}};
+        setPrintQueue(std::move(q));
+        ProgramOptions o;
+        o.serial = std::make_unique<FakeSerial>();
+        o.activate = false;
+        Program p(std::move(o));
+        Common.Interface = quint8(interface);
+        p.window().show();
+        vxtest::waitFor([] { return !Common.StartUpMode; });
+        QCOMPARE(int(p.boxes.titles().count("Windows Driver use")), notices);
+        p.exit();
+        setPrintQueue(nullptr);
+    }
+
+    void driverPanelAndJobs()
+    {
+        Rig r([] { Common.Interface = IfWinDriver; });
+        MainWindow& w = r.w();
+        QCOMPARE(w.link.FraUSBIF->title(), QStringLiteral("Windows Driver"));
+        QVERIFY(w.link.ShpUSBOpen->isHidden());
+        QVERIFY(w.link.LblSignalUSB->isHidden());
+        QVERIFY(w.info.FraDIPSwitch->isHidden());
+        QVERIFY(w.info.LblModelComment[9]->isHidden());
+        QCOMPARE(w.link.LblUSBCondition->text(), QStringLiteral("hrv450\r\nsocket://127.0.0.1:9"));
+        QVERIFY(!w.TmrIFSignal->isActive());
+
+        Common.CommError = false;
+        SendHex(QStringLiteral("1B40414243"));
+        Common.CommError = false;
+        SendHex(QString());
+        QCOMPARE(r.queue->jobs.size(), 2);
+        QCOMPARE(r.queue->jobs[0].deviceName, QStringLiteral("hrv450"));
+        QCOMPARE(r.queue->jobs[0].bytes, QByteArray("\r\n\x1b@ABC"));
+        QCOMPARE(r.queue->jobs[1].bytes, QByteArray("\r\n"));
+        // Every byte value goes through unchanged, lead bytes of double-byte
+        // characters included.
+        QString all;
+        QByteArray expected("\r\n");
+        for (int b = 0; b < 256; ++b) {
+            all += QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+            expected += char(b);
+        }
+        Common.CommError = false;
+        SendHex(all);
+        QCOMPARE(r.queue->jobs.last().bytes, expected);
+        QVERIFY(r.program->boxes.boxes.isEmpty());
+
+        // A failing print system reports nothing and leaves CommError alone.
+        r.queue->answers = false;
+        Common.CommError = false;
+        SendHex(QStringLiteral("0A"));
+        QVERIFY(!Common.CommError);
+        QVERIFY(r.program->boxes.boxes.isEmpty());
+    }
+
+    void usbSendsNothing()
+    {
+        Rig r([] { Common.Interface = IfUSB; });
+        MainWindow& w = r.w();
+        QCOMPARE(w.link.FraUSBIF->title(), QStringLiteral("USB Interface"));
+        QVERIFY(!w.link.ShpUSBOpen->isHidden());
+        QCOMPARE(w.link.ShpUSBOpen->fillColor(), Lamp::Red);
+        QCOMPARE(w.link.LblUSBCondition->text(), QStringLiteral("FTDI"));
+        QVERIFY(!w.info.FraDIPSwitch->isHidden());
+        QVERIFY(Common.CommError);
+        QVERIFY(Common.UsbLinkDown);
+        Common.CommError = false;
+        Common.ReceiveBuffer.clear();
+        SendHex(QStringLiteral("1D4901"));
+        ReceiveData();
+        QVERIFY(!Common.CommError);
+        QVERIFY(Common.ReceiveBuffer.isEmpty());
+        QVERIFY(r.queue->jobs.isEmpty());
+        QVERIFY(r.program->boxes.boxes.isEmpty());
+    }
+
+    void lanPanelTexts_data()
+    {
+        QTest::addColumn<bool>("special");
+        QTest::newRow("normal mode") << false;
+        QTest::newRow("management mode") << true;
+    }
+    void lanPanelTexts()
+    {
+        QFETCH(bool, special);
+        const quint16 rec = freePort();
+        Rig r(lanOnLoopback(rec), special);
+        MainWindow& w = r.w();
+        QVERIFY(!w.link.FraLANIF->isHidden());
+        const QString ip = IpText(LanIdentity.LocalIp);
+        const QString host = w.link.LblLANHost->text();
+        if (special)
+            QCOMPARE(host, "IP = " + ip + "\r\nMac= " + MacText(LanIdentity.LocalMac));
+        else
+            QCOMPARE(host, "Host\r\nIP = " + ip);
+        QVERIFY(w.link.LblLANHost->toolTip().startsWith("Host Name = "));
+        QVERIFY(w.link.LblLANHost->toolTip().size() > 12);
+        QCOMPARE(w.link.LblLANPrinter->text(),
+                 QStringLiteral("IP=127.0.0.1\r\nSend Port=%1  Recv Port=%2").arg(Common.LanSendPortNumber).arg(rec));
+        QVERIFY(w.link.LblLANMessage->isHidden());
+        QVERIFY(!Common.NoLanPrinter);
+        QVERIFY(!Common.CommError);
+        QVERIFY(!Common.LanLinkDown);
+        QVERIFY(w.info.LblModelComment[9]->isHidden());
+        QVERIFY(!w.info.FraDIPSwitch->isHidden());
+    }
+};
+
+QTEST_MAIN(TestLinkControl)
+#include "tst_link_control.moc"
