@@ -334,9 +334,9 @@ void SetMemSW()
     m.setProgress(70);
     SendHex(frame);
     Wait(200);
-    // Set whether or not the send failed: the link has already said so,
-    // and CommError stays set for the caller.
-    setComment(QString::fromLatin1(kMemSwSentText));
+    // Only a send that went through is reported as sent; a failed one has
+    // had its own box from the link, and CommError stays set for the caller.
+    if (!Common.CommError) setComment(QString::fromLatin1(kMemSwSentText));
     DoEvents();
     m.setProgress(100);
     Wait(2000);

@@ -406,9 +406,30 @@ private slots:
         r.boxes().script << vbOK;
         SetMemSW();
         QCOMPARE(r.boxes().titles(), (QStringList{"MemSW Data", "Port Open", "Serial Port"}));
-        QCOMPARE(r.t().LblMemSWComment->text(), QStringLiteral("Sent MemSW Data"));
+        // Nothing went out, so the status line does not claim it did.
+        QVERIFY(r.t().LblMemSWComment->text().isEmpty());
         QVERIFY(Common.CommError);  // left for the caller
         QVERIFY(r.serial->written.isEmpty());
+        QVERIFY(r.w().isEnabled());
+        QVERIFY(!AtRegDialog());
+    }
+
+    // A line that stops taking bytes mid-frame: the link asks, the user gives
+    // up, and the write does not claim to have sent anything.
+    void writeSendFails()
+    {
+        Rig r;
+        r.w().MnuSetModelCheck->setChecked(false);
+        Common.IfTimeOut = 1;
+        r.serial->stuckOutput = true;
+        r.boxes().script << vbOK;
+        SetMemSW();
+        QCOMPARE(r.boxes().titles(), (QStringList{"MemSW Data", "Send Error!"}));
+        QCOMPARE(r.serial->written.size(), 1);
+        QVERIFY(r.t().LblMemSWComment->text().isEmpty());
+        QVERIFY(Common.CommError);
+        QVERIFY(r.w().isEnabled());
+        QVERIFY(!AtRegDialog());
     }
 
     void helpLine_data()
