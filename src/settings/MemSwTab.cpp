@@ -37,7 +37,12 @@ public:
             // Consumed here, or the frame would clear the line again.
             return e->type() == QEvent::MouseMove;
         }
-        FraMemSW_MouseMove(m_frame);
+        switch (m_frame) {
+        case 1: FraMemSW1_MouseMove(); break;
+        case 2: FraMemSW2_MouseMove(); break;
+        case 3: FraMemSW3_MouseMove(); break;
+        default: FraMemSW4_MouseMove(); break;
+        }
         return false;
     }
 
@@ -354,7 +359,10 @@ void LblMemSWN_MouseMove(int Index)
     setComment(MemSwHelpLine(Index, !offShown(s, b), Common.Language));
 }
 
-void FraMemSW_MouseMove(int) { setComment(QString()); }
+void FraMemSW1_MouseMove() { setComment(QString()); }
+void FraMemSW2_MouseMove() { setComment(QString()); }
+void FraMemSW3_MouseMove() { setComment(QString()); }
+void FraMemSW4_MouseMove() { setComment(QString()); }
 
 void MnuHelpMemSW_Click() { ShowMemSWInfo(); }
 

@@ -52,7 +52,10 @@ void SetMemSW();
 
 // Help line for bit label k; a move over a frame clears the line.
 void LblMemSWN_MouseMove(int Index);
-void FraMemSW_MouseMove(int n);
+void FraMemSW1_MouseMove();
+void FraMemSW2_MouseMove();
+void FraMemSW3_MouseMove();
+void FraMemSW4_MouseMove();
 
 // The memory-switch detail window (modeless).
 void ShowMemSWInfo();
