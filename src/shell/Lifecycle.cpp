@@ -198,11 +198,11 @@ void Form_Activate()
     DoEvents();
 
     if (Common.Language) {
-        m.MnuViewJapanese->trigger();
+        MnuViewJapanese_Click();
     } else {
         m.pc.LblPCInvalidValid->clear();
         m.pc.LblPCInvalidValid->hide();
-        m.MnuViewEnglish->trigger();
+        MnuViewEnglish_Click();
     }
     m.setHourglass(false);
 }
@@ -277,6 +277,22 @@ void MnuSetModelCheck_Click()
     item->setChecked(!item->isChecked());
 }
 
+// The language switch: each item is shown while the other language is active.
+// The caption table is applied here as it grows.
+void MnuViewJapanese_Click()
+{
+    Common.Language = true;
+    Main().MnuViewJapanese->setVisible(false);
+    Main().MnuViewEnglish->setVisible(true);
+}
+
+void MnuViewEnglish_Click()
+{
+    Common.Language = false;
+    Main().MnuViewEnglish->setVisible(false);
+    Main().MnuViewJapanese->setVisible(true);
+}
+
 void connectShellHandlers(MainWindow& w)
 {
     for (int i = 0; i < 6; ++i) {
@@ -293,6 +309,8 @@ void connectShellHandlers(MainWindow& w)
         w.MnuSetModelCheck->setChecked(!checked);
         MnuSetModelCheck_Click();
     });
+    QObject::connect(w.MnuViewJapanese, &QAction::triggered, &w, [] { MnuViewJapanese_Click(); });
+    QObject::connect(w.MnuViewEnglish, &QAction::triggered, &w, [] { MnuViewEnglish_Click(); });
     QObject::connect(w.MnuHelpVersion, &QAction::triggered, &w, [] { ShowTitleDialog(); });
 }
 
