@@ -112,6 +112,7 @@ void LANOpen()
     p.LANProt->RemotePort = static_cast<quint16>(Common.LanSendPortNumber);
     p.LANProtRec->LocalPort = static_cast<quint16>(Common.LanReceivePortNumber);
     p.LANProtRec->ListenAddress = listenAddress();
+    p.LANProt->SendBufferSize = Site().value(QStringLiteral("LanSendBufferSize")).toInt();
     g_budget[1] = kLanReceiveBudget;
     p.LANProtRec->Listen();
 

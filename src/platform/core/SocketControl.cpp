@@ -59,6 +59,7 @@ void SocketControl::attach(QTcpSocket* s)
     connect(s, &QTcpSocket::connected, this, [this, s, established] {
         if (s != m_socket) return;
         *established = true;
+        if (SendBufferSize > 0) s->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, SendBufferSize);
         post([this] { emit ConnectEvent(); });
     });
     connect(s, &QTcpSocket::readyRead, this, [this, s] {

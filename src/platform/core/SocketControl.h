@@ -41,6 +41,9 @@ public:
     quint16 LocalPort = 0;   // the port a receive socket listens on
     // Address a receive socket binds to (default: any address).
     QHostAddress ListenAddress = QHostAddress::AnyIPv4;
+    // Size of the system's send buffer of a connection (0: the system's own).
+    // A small one makes SendComplete mean that the peer took nearly all.
+    int SendBufferSize = 0;
 
     // Starts a connection to RemoteHost:RemotePort; any earlier connection or
     // attempt is dropped first. False when the attempt cannot even start

@@ -1,0 +1,542 @@
+// The real window on the LAN link against the simulated printer and a few
+// misbehaving printers, all on 127.0.0.1.
+#include "TestSupport.h"
+
+#include "hrv450/simulator.h"
+#include "link/Dispatch.h"
+#include "link/LANCont.h"
+#include "link/LinkControl.h"
+#include "platform/core/Clock.h"
+#include "platform/core/SocketControl.h"
+#include "shell/MainWindow.h"
+#include "shell/core/Common.h"
+
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace vx;
+using vxtest::Program;
+using vxtest::ProgramOptions;
+
+namespace {
+quint16 freePort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort();
+}
+
+struct Options {
+    bool japanese = false;
+    quint16 printerPort = 0;  // 0: the simulator's
+    QStringList site;
+    double waitScale = 0.05;
+    int ifTimeOut = 7;
+};
+
+// The simulator on 127.0.0.1 and the program on the LAN link to it.
+struct LanRig {
+    hrv450::Simulator sim;
+    std::unique_ptr<Program> program;
+    quint16 receivePort = 0;
+    explicit LanRig(const Options& opt = {})
+    {
+        QString error;
+        if (!sim.listenTcp(0, &error)) qFatal("simulator: %s", qPrintable(error));
+        receivePort = freePort();
+        ProgramOptions o;
+        o.commandLine = "-Q";
+        o.japanese = opt.japanese;
+        o.activate = false;
+        o.waitScale = opt.waitScale;
+        o.site = opt.site;
+        o.site << "LanListenAddress=127.0.0.1";
+        program = std::make_unique<Program>(std::move(o));
+        Common.Interface = IfLAN;
+        Common.LanPrinterIp = {127, 0, 0, 1};
+        Common.LanSendPortNumber = opt.printerPort ? opt.printerPort : sim.tcpSendPort();
+        Common.LanReceivePortNumber = receivePort;
+        Common.IfTimeOut = opt.ifTimeOut;
+        program->window().show();
+        vxtest::waitFor([] { return !Common.StartUpMode; });
+        program->boxes.clear();
+    }
+    MainWindow& w() { return program->window(); }
+    QStringList titles() const { return program->boxes.titles(); }
+};
+
+// The query pattern of every reader.
+void query(const QString& hex, quint8 code)
+{
+    Common.CommError = false;
+    Common.RequestCode = code;
+    ReceiveData();
+    Common.ReceiveBuffer.clear();
+    SendHex(hex);
+    Wait(200);
+    ReceiveData();
+}
+
+QList<QJsonObject> logOf(hrv450::Simulator& sim)
+{
+    QList<QJsonObject> out;
+    for (const QString& line : sim.logLines()) out << QJsonDocument::fromJson(line.toUtf8()).object();
+    return out;
+}
+
+// A printer that records every read, and may stop reading or drop the line.
+class RecordingPrinter : public QObject {
+public:
+    explicit RecordingPrinter(int dropAfter = -1, bool neverRead = false, int receiveBuffer = 0)
+        : m_dropAfter(dropAfter), m_neverRead(neverRead)
+    {
+        if (receiveBuffer > 0) {
+            // A small window of the accepted socket, inherited from the listener.
+            int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+            int one = 1;
+            ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            ::listen(fd, 4);
+            m_server.setSocketDescriptor(fd);
+        } else {
+            m_server.listen(QHostAddress::LocalHost, 0);
+        }
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = m_server.nextPendingConnection()) {
+                ++connections;
+                if (m_neverRead) {
+                    s->setReadBufferSize(1);
+                    continue;
+                }
+                auto onThis = std::make_shared<qsizetype>(0);
+                connect(s, &QTcpSocket::readyRead, this, [this, s, onThis] {
+                    const QByteArray d = s->readAll();
+                    reads << int(d.size());
+                    received += d;
+                    *onThis += d.size();
+                    // Only the first connection is dropped.
+                    if (m_dropAfter >= 0 && connections == 1 && *onThis >= m_dropAfter) s->abort();
+                });
+            }
+        });
+    }
+    quint16 port() const { return m_server.serverPort(); }
+    QList<int> reads;
+    QByteArray received;
+    int connections = 0;
+
+private:
+    QTcpServer m_server;
+    int m_dropAfter;
+    bool m_neverRead;
+};
+
+// A listening socket whose queue is full: connection attempts get no answer.
+struct DeafPrinter {
+    int listener = -1;
+    QList<int> fillers;
+    quint16 port = 0;
+    DeafPrinter()
+    {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(listener, 0);
+        socklen_t len = sizeof a;
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+        for (int i = 0; i < 3; ++i) {
+            int c = ::socket(AF_INET, SOCK_STREAM, 0);
+            ::fcntl(c, F_SETFL, O_NONBLOCK);
+            ::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            fillers << c;
+        }
+        ::usleep(100 * 1000);
+    }
+    ~DeafPrinter()
+    {
+        for (int c : fillers) ::close(c);
+        ::close(listener);
+    }
+};
+
+QString textFrame(int digits)
+{
+    QString hex;
+    for (int i = 0; i < digits / 2; ++i) hex += QStringLiteral("41");
+    if (digits % 2) hex += u'4';
+    return hex;
+}
+}  // namespace
+
+class TestLanE2E : public QObject {
+    Q_OBJECT
+private slots:
+    void framesGoOutInChunks_data()
+    {
+        QTest::addColumn<int>("digits");
+        QTest::addColumn<QList<int>>("chunks");
+        QTest::newRow("2000 digits") << 2000 << QList<int>{1000};
+        QTest::newRow("2002 digits") << 2002 << QList<int>{1000, 1};
+        QTest::newRow("7 digits") << 7 << QList<int>{3};
+        QTest::newRow("5000 digits") << 5000 << QList<int>{1000, 1000, 500};
+    }
+    void framesGoOutInChunks()
+    {
+        QFETCH(int, digits);
+        QFETCH(QList<int>, chunks);
+        RecordingPrinter printer;
+        Options o;
+        o.printerPort = printer.port();
+        o.waitScale = 1.0;  // full pauses between chunks keep the reads apart
+        LanRig r(o);
+        QSignalSpy completes(r.w().link.LANProt, &SocketControl::SendCompleteEvent);
+        Common.CommError = false;
+        SendHex(textFrame(digits));
+        QVERIFY(r.titles().isEmpty());
+        QVERIFY(!Common.CommError);
+        QCOMPARE(completes.count(), chunks.size());
+        QCOMPARE(printer.reads, chunks);
+        QCOMPARE(printer.received, QByteArray(digits / 2, 'A'));
+        QCOMPARE(printer.connections, 1);
+        QVERIFY(Common.LanLinkDown);
+        QVERIFY(!Common.LanConnected);
+        QVERIFY(r.w().isEnabled());
+        QVERIFY(r.w().link.LblLANMessage->isHidden());
+    }
+
+    void simulatorSeesTheFrame()
+    {
+        LanRig r;
+        Common.CommError = false;
+        SendHex(textFrame(2002) + QStringLiteral("0A"));
+        QVERIFY(!Common.CommError);
+        QVERIFY(vxtest::waitFor([&] { return !logOf(r.sim).isEmpty(); }, 2000));
+        QString printed;
+        for (const QJsonObject& e : logOf(r.sim)) {
+            QCOMPARE(e.value("via").toString(), QStringLiteral("tcp"));
+            printed += e.value("text").toString();
+        }
+        QCOMPARE(printed, QString(1001, u'A') + u'\n');
+    }
+
+    void modelIdArrivesOnTheSendConnection()
+    {
+        LanRig r;
+        query(QStringLiteral("1D4901"), 7);
+        QVERIFY(r.titles().isEmpty());
+        QVERIFY(!Common.CommError);
+        QCOMPARE(Common.ReceiveBuffer, QStringLiteral("75"));
+        QListWidget* list = r.w().other.LstRecData;
+        QCOMPARE(list->count(), 1);
+        QCOMPARE(list->item(0)->text(), QStringLiteral("L007:  75"));
+        QCOMPARE(r.w().link.ShpLANConnect[0]->fillColor(), Lamp::Green);
+        const QJsonObject last = logOf(r.sim).last();
+        QCOMPARE(last.value("family").toString(), QStringLiteral("GS I"));
+        QCOMPARE(last.value("reply").toString(), QStringLiteral("75"));
+        // Every send opens its own connection.
+        query(QStringLiteral("1D4901"), 255);
+        QCOMPARE(Common.ReceiveBuffer, QStringLiteral("75"));
+        QCOMPARE(list->item(1)->text(), QStringLiteral("L255:  75"));
+    }
+
+    void printerConnectsBackToTheReceiveSocket()
+    {
+        LanRig r;
+        r.sim.setTcpReplyTarget(r.receivePort);
+        query(QStringLiteral("1D4901"), 112);
+        QVERIFY(vxtest::waitFor([&] { return r.w().link.ShpLANConnect[1]->fillColor() == Lamp::Green; }, 3000));
+        QVERIFY(vxtest::waitFor([&] { return Common.ReceiveBuffer == QStringLiteral("7575") || (ReceiveData(), false); },
+                                3000));
+        QCOMPARE(r.w().other.LstRecData->count(), 2);
+        QVERIFY(r.titles().isEmpty());
+    }
+
+    void receiveSocketRefusesOtherPeers()
+    {
+        LanRig r;
+        QTcpSocket stranger;
+        if (!stranger.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0)) QSKIP("127.0.0.2 cannot be bound here");
+        QSignalSpy gone(&stranger, &QTcpSocket::disconnected);
+        stranger.connectToHost(QHostAddress::LocalHost, r.receivePort);
+        QVERIFY(stranger.waitForConnected(3000));
+        stranger.write("\x1b\x40 hello");
+        QVERIFY(vxtest::waitFor([&] { return gone.count() > 0; }, 3000));
+        Common.CommError = false;
+        Common.ReceiveBuffer.clear();
+        ReceiveData();
+        QVERIFY(Common.ReceiveBuffer.isEmpty());
+        QCOMPARE(r.w().other.LstRecData->count(), 0);
+        QCOMPARE(r.w().link.ShpLANConnect[1]->fillColor(), Lamp::Red);
+
+        // The printer's own address is taken.
+        QTcpSocket printer;
+        printer.connectToHost(QHostAddress::LocalHost, r.receivePort);
+        QVERIFY(printer.waitForConnected(3000));
+        printer.write("AB");
+        printer.flush();
+        QVERIFY(vxtest::waitFor([&] { return r.w().link.ShpLANConnect[1]->fillColor() == Lamp::Green; }, 3000));
+        QVERIFY(vxtest::waitFor([&] { return Common.ReceiveBuffer == QStringLiteral("4142") || (ReceiveData(), false); },
+                                3000));
+        printer.disconnectFromHost();
+        QVERIFY(vxtest::waitFor([&] { return r.w().link.ShpLANConnect[1]->fillColor() == Lamp::Red; }, 3000));
+        // Still listening for the printer's next connection.
+        QCOMPARE(r.w().link.LANProtRec->State(), int(SocketControl::sckListening));
+    }
+
+    void printerThatNeverAccepts_data()
+    {
+        QTest::addColumn<bool>("japanese");
+        QTest::newRow("english") << false;
+        QTest::newRow("japanese") << true;
+    }
+    void printerThatNeverAccepts()
+    {
+        QFETCH(bool, japanese);
+        DeafPrinter deaf;
+        {
+            // The queue really is full: an attempt stays unanswered.
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, deaf.port);
+            if (probe.waitForConnected(500)) QSKIP("this system accepts beyond a full listen queue");
+        }
+        Options o;
+        o.japanese = japanese;
+        o.printerPort = deaf.port;
+        LanRig r(o);
+        QString shown;
+        bool disabled = false;
+        QTimer::singleShot(1000, [&] {
+            shown = r.w().link.LblLANMessage->isVisible() ? r.w().link.LblLANMessage->text() : QString();
+            disabled = !r.w().isEnabled();
+        });
+        QElapsedTimer t;
+        t.start();
+        Common.CommError = false;
+        SendHex(QStringLiteral("1D4901"));
+        const qint64 ms = t.elapsed();
+        QCOMPARE(shown, QStringLiteral("LAN Connecting"));
+        QVERIFY(disabled);
+        QVERIFY2(ms >= 7000 && ms < 10000, qPrintable(QString::number(ms)));
+        QCOMPARE(r.titles(), QStringList{japanese ? "LAN Port Close" : "Print Data"});
+        const MsgBoxRequest b = r.program->boxes.boxes.first();
+        QCOMPARE(b.text, japanese ? QStringLiteral("ＬＡＮポートが開いていません") : QStringLiteral("LAN Port is closing."));
+        QCOMPARE(b.style, unsigned(vbOKOnly | vbInformation));
+        QVERIFY(!Common.CommError);  // left as it was
+        QVERIFY(r.w().isEnabled());
+        QVERIFY(r.w().link.LblLANMessage->isHidden());
+        // The abandoned attempt does not come back to life.
+        QCOMPARE(r.w().link.LANProt->State(), int(SocketControl::sckClosed));
+    }
+
+    void refusedConnection_data()
+    {
+        QTest::addColumn<bool>("japanese");
+        QTest::newRow("english") << false;
+        QTest::newRow("japanese") << true;
+    }
+    void refusedConnection()
+    {
+        QFETCH(bool, japanese);
+        Options o;
+        o.japanese = japanese;
+        o.printerPort = freePort();
+        LanRig r(o);
+        QElapsedTimer t;
+        t.start();
+        Common.CommError = false;
+        SendHex(QStringLiteral("1D4901"));
+        QVERIFY(t.elapsed() < 5000);
+        QCOMPARE(r.titles(), (QStringList{"LAN ERROR!", japanese ? "LAN Port Close" : "Print Data"}));
+        const MsgBoxRequest b = r.program->boxes.boxes.first();
+        QCOMPARE(b.text, QStringLiteral("LAN Port Error!!"));
+        QCOMPARE(b.style, unsigned(vbOKOnly));
+        QCOMPARE(r.w().link.ShpLANConnect[0]->fillColor(), Lamp::Red);
+        QCOMPARE(r.w().link.ShpLANConnect[1]->fillColor(), Lamp::Red);
+        QVERIFY(!Common.CommError);
+        QVERIFY(!Common.LanConnected);
+        QVERIFY(r.w().isEnabled());
+    }
+
+    void nothingToSend_data()
+    {
+        QTest::addColumn<bool>("japanese");
+        QTest::addColumn<QString>("frame");
+        QTest::addColumn<bool>("noPrinter");
+        QTest::newRow("empty frame") << false << "" << false;
+        QTest::newRow("empty frame, japanese") << true << "" << false;
+        QTest::newRow("no printer chosen") << false << "1B40" << true;
+    }
+    void nothingToSend()
+    {
+        QFETCH(bool, japanese);
+        QFETCH(QString, frame);
+        QFETCH(bool, noPrinter);
+        Options o;
+        o.japanese = japanese;
+        LanRig r(o);
+        Common.NoLanPrinter = noPrinter;
+        Common.CommError = false;
+        SendHex(frame);
+        QCOMPARE(r.titles(), QStringList{"No LAN Printer"});
+        const MsgBoxRequest b = r.program->boxes.boxes.first();
+        QCOMPARE(b.text, japanese ? QStringLiteral("ＬＡＮプリンターが指定されていません")
+                                  : QStringLiteral("LAN Printer is not selected."));
+        QCOMPARE(b.style, unsigned(vbOKOnly | vbInformation));
+        QVERIFY(!Common.CommError);
+        QTest::qWait(50);
+        QVERIFY(logOf(r.sim).isEmpty());
+    }
+
+    void printerDropsTheLineMidFrame()
+    {
+        RecordingPrinter printer(1500);
+        Options o;
+        o.printerPort = printer.port();
+        o.ifTimeOut = 2;
+        LanRig r(o);
+        QElapsedTimer t;
+        t.start();
+        Common.CommError = false;
+        SendHex(textFrame(10000));
+        QVERIFY2(t.elapsed() < 8000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(r.titles().isEmpty());
+        QVERIFY(Common.CommError);  // the frame did not go out whole
+        QVERIFY(printer.received.size() < 5000);
+        QCOMPARE(r.w().link.ShpLANConnect[0]->fillColor(), Lamp::Red);
+        QVERIFY(r.w().isEnabled());
+        // The next send connects again.
+        Common.CommError = false;
+        SendHex(QStringLiteral("1B40"));
+        QVERIFY(!Common.CommError);
+        QCOMPARE(printer.connections, 2);
+        QVERIFY(printer.received.endsWith("\x1b\x40"));
+        QCOMPARE(r.w().link.ShpLANConnect[0]->fillColor(), Lamp::Green);
+    }
+
+    void endlessReply()
+    {
+        LanRig r;
+        r.sim.setFlood(-1);
+        QElapsedTimer t;
+        t.start();
+        query(QStringLiteral("1D4901"), 7);
+        QVERIFY2(t.elapsed() < 10000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(r.titles().isEmpty());
+        QVERIFY(!Common.ReceiveBuffer.isEmpty());
+        QVERIFY(Common.ReceiveBuffer.startsWith(QStringLiteral("5555")));
+        QVERIFY(Common.ReceiveBuffer.size() <= 2 * kLanReceiveBudget);
+        QVERIFY(r.w().isEnabled());
+        // The printer comes to its senses; the link works as before.
+        r.sim.setFlood(0);
+        query(QStringLiteral("1D4901"), 7);
+        QCOMPARE(Common.ReceiveBuffer, QStringLiteral("75"));
+    }
+
+    void chunkStalledPastTheTimeOut()
+    {
+        RecordingPrinter printer(-1, true, 1024);
+        Options o;
+        o.printerPort = printer.port();
+        o.ifTimeOut = 1;
+        o.site << "LanSendBufferSize=1024";
+        LanRig r(o);
+        QSignalSpy completes(r.w().link.LANProt, &SocketControl::SendCompleteEvent);
+        QElapsedTimer t;
+        t.start();
+        Common.CommError = false;
+        SendHex(textFrame(400000));  // 200 chunks: far more than the window takes
+        const qint64 ms = t.elapsed();
+        QVERIFY2(ms >= 1000 && ms < 15000, qPrintable(QString::number(ms)));
+        QVERIFY(completes.count() < 200);
+        QVERIFY(r.titles().isEmpty());
+        QVERIFY(Common.CommError);
+        QVERIFY(r.w().isEnabled());
+        QCOMPARE(r.w().link.LANProt->State(), int(SocketControl::sckClosed));
+    }
+
+    void sendSocketError()
+    {
+        LanRig r;
+        emit r.w().link.LANProt->ErrorEvent(10054, QStringLiteral("Connection reset by peer"));
+        QVERIFY(vxtest::waitFor([&] { return !r.titles().isEmpty(); }, 3000));
+        QCOMPARE(r.titles(), QStringList{"LAN Error!"});
+        const MsgBoxRequest b = r.program->boxes.boxes.first();
+        QCOMPARE(b.text, QStringLiteral(" 10054  Connection reset by peer"));
+        QCOMPARE(b.style, unsigned(vbOKOnly | vbExclamation));
+        QVERIFY(Common.CommError);
+        QVERIFY(Common.LanLinkDown);
+        QCOMPARE(r.w().link.ShpLANConnect[0]->fillColor(), Lamp::Red);
+        QCOMPARE(r.w().link.ShpLANConnect[1]->fillColor(), Lamp::Red);
+        QCOMPARE(r.w().link.LANProtRec->State(), int(SocketControl::sckClosed));
+        // The next send reconnects the send socket; the receive socket stays closed.
+        r.program->boxes.clear();
+        query(QStringLiteral("1D4901"), 7);
+        QCOMPARE(Common.ReceiveBuffer, QStringLiteral("75"));
+        QVERIFY(r.titles().isEmpty());
+        QCOMPARE(r.w().link.LANProtRec->State(), int(SocketControl::sckClosed));
+        // Reopening the link starts it again.
+        MnuViewCloseSignal_Click();
+        MnuViewOpenSignal_Click();
+        QCOMPARE(r.w().link.LANProtRec->State(), int(SocketControl::sckListening));
+    }
+
+    void receivePortInUse_data()
+    {
+        QTest::addColumn<bool>("japanese");
+        QTest::newRow("english") << false;
+        QTest::newRow("japanese") << true;
+    }
+    void receivePortInUse()
+    {
+        QFETCH(bool, japanese);
+        QTcpServer squatter;
+        QVERIFY(squatter.listen(QHostAddress::LocalHost, 0));
+        hrv450::Simulator sim;
+        QVERIFY(sim.listenTcp(0));
+        ProgramOptions o;
+        o.commandLine = "-Q";
+        o.japanese = japanese;
+        o.activate = false;
+        o.site << "LanListenAddress=127.0.0.1";
+        Program p(std::move(o));
+        Common.Interface = IfLAN;
+        Common.LanPrinterIp = {127, 0, 0, 1};
+        Common.LanSendPortNumber = sim.tcpSendPort();
+        Common.LanReceivePortNumber = squatter.serverPort();
+        p.window().show();
+        QVERIFY(vxtest::waitFor([&] { return p.boxes.titles().contains("LAN Receive Port Error!"); }, 5000));
+        const MsgBoxRequest b = p.boxes.boxes.last();
+        QVERIFY2(b.text.startsWith(QStringLiteral(" 10048  ")), qPrintable(b.text));
+        QCOMPARE(b.style, unsigned(vbOKOnly | vbExclamation));
+        QVERIFY(Common.CommError);
+        QCOMPARE(p.window().link.ShpLANConnect[1]->fillColor(), Lamp::Red);
+        // Frames still go out on the send socket.
+        p.boxes.clear();
+        query(QStringLiteral("1D4901"), 7);
+        QCOMPARE(Common.ReceiveBuffer, QStringLiteral("75"));
+    }
+};
+
+QTEST_MAIN(TestLanE2E)
+#include "tst_lan_e2e.moc"
