@@ -1,0 +1,202 @@
+// The print-queue link through a real CUPS scheduler of the test's own (its
+// configuration, spool and socket in a temporary folder), with a raw queue
+// whose device is the simulated printer on 127.0.0.1.
+#include "TestSupport.h"
+
+#include "hrv450/simulator.h"
+#include "link/DlgIFSet.h"
+#include "link/Dispatch.h"
+#include "link/LinkControl.h"
+#include "link/WinDCont.h"
+#include "platform/PrintQueue.h"
+#include "shell/MainWindow.h"
+#include "shell/core/Common.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace vx;
+using vxtest::Program;
+using vxtest::ProgramOptions;
+
+namespace {
+const QString kScript = QStringLiteral(VELNORIX_SOURCE_DIR "/tests/e2e/cups/private-cupsd.sh");
+
+bool runScript(const QStringList& args, QString* output = nullptr)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("bash"), QStringList{kScript} + args);
+    const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (output) *output = QString::fromLocal8Bit(p.readAll());
+    return ok;
+}
+
+// The bytes the simulated printer received, in the order it logged them.
+QString loggedHex(hrv450::Simulator& sim)
+{
+    QString hex;
+    for (const QString& line : sim.logLines())
+        hex += QJsonDocument::fromJson(line.toUtf8()).object().value("hex").toString();
+    return hex;
+}
+}  // namespace
+
+class TestCupsE2E : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/vxcups-XXXXXX")};
+    QString m_skip;
+    hrv450::Simulator* m_sim = nullptr;
+
+    void needScheduler()
+    {
+        if (!m_skip.isEmpty()) QSKIP(qPrintable(m_skip));
+    }
+    void addQueue(const QString& name, const QString& uri)
+    {
+        QString out;
+        QVERIFY2(runScript({"add", m_dir.path(), name, uri}, &out), qPrintable(out));
+    }
+    void removeQueue(const QString& name) { runScript({"remove", m_dir.path(), name}); }
+
+private slots:
+    void initTestCase()
+    {
+        m_sim = new hrv450::Simulator(this);
+        QVERIFY(m_sim->listenTcp(0));
+        if (QStandardPaths::findExecutable("cupsd", {"/usr/sbin", "/usr/bin"}).isEmpty()) {
+            m_skip = QStringLiteral("cupsd is not installed (scripts/bootstrap installs it)");
+            return;
+        }
+        QString out;
+        if (!runScript({"start", m_dir.path(), QString::number(QCoreApplication::applicationPid())}, &out)) {
+            m_skip = QStringLiteral("the private CUPS scheduler cannot start here: ") + out.trimmed();
+            return;
+        }
+        qputenv("CUPS_SERVER", (m_dir.path() + QStringLiteral("/cups.sock")).toLocal8Bit());
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_skip.isEmpty()) runScript({"stop", m_dir.path()});
+        qunsetenv("CUPS_SERVER");
+    }
+
+    void printerList()
+    {
+        needScheduler();
+        const QString uri = QStringLiteral("socket://127.0.0.1:%1").arg(m_sim->tcpSendPort());
+        addQueue("hrv450", uri);
+        addQueue("spare", "socket://127.0.0.1:9");
+        const auto list = CupsPrintQueue().printers();
+        QVERIFY(list);
+        QCOMPARE(list->size(), 2);
+        const InstalledPrinter first = list->first();
+        QCOMPARE(first.deviceName, QStringLiteral("hrv450"));
+        QCOMPARE(first.port, uri);
+        QVERIFY2(!first.driverName.isEmpty(), "the queue has a make and model");
+
+        Program p;
+        QVERIFY(!Common.NoDriverPrinter);
+        QCOMPARE(Common.DriverPrinter, QStringLiteral("hrv450"));
+        DlgIFSet d;
+        QCOMPARE(d.CboPrinters->count(), 2);
+        QCOMPARE(d.CboPrinters->itemText(0), QStringLiteral("hrv450"));
+        QCOMPARE(d.CboPrinters->itemText(1), QStringLiteral("spare"));
+        QCOMPARE(d.LblDriverName->text(), "(" + first.driverName + ")");
+        QCOMPARE(d.LblDriverPort->text(), uri);
+        QVERIFY(d.OptDriverIF->isEnabled());
+        removeQueue("spare");
+    }
+
+    void eachFrameIsOneRawJob_data()
+    {
+        QTest::addColumn<QString>("frame");
+        QTest::newRow("reset and text") << "1B40484C3435300A";
+        QTest::newRow("empty frame") << "";
+        QTest::newRow("high bytes and a lead byte") << "82A0B1FF800A";
+    }
+    void eachFrameIsOneRawJob()
+    {
+        QFETCH(QString, frame);
+        needScheduler();
+        addQueue("hrv450", QStringLiteral("socket://127.0.0.1:%1").arg(m_sim->tcpSendPort()));
+        ProgramOptions o;
+        o.activate = false;
+        Program p(std::move(o));
+        Common.Interface = IfWinDriver;
+        p.window().show();
+        QVERIFY(vxtest::waitFor([] { return !Common.StartUpMode; }));
+        QCOMPARE(p.boxes.titles(), QStringList{"Windows Driver use"});
+        QCOMPARE(p.window().link.LblUSBCondition->text(),
+                 QStringLiteral("hrv450\r\nsocket://127.0.0.1:%1").arg(m_sim->tcpSendPort()));
+
+        int connections = 0;
+        auto counter = connect(m_sim, &hrv450::Simulator::transportEvent, this, [&](const QString& e) {
+            if (e.startsWith(QStringLiteral("tcp connection from"))) ++connections;
+        });
+        m_sim->clearLog();
+        Common.CommError = false;
+        SendHex(frame);
+        QVERIFY(!Common.CommError);
+        const QString expected = QStringLiteral("0D0A") + frame;
+        QVERIFY2(vxtest::waitFor([&] { return loggedHex(*m_sim) == expected; }, 30000),
+                 qPrintable("printer saw " + loggedHex(*m_sim)));
+        QTest::qWait(300);  // nothing more follows
+        QCOMPARE(loggedHex(*m_sim), expected);
+        QCOMPARE(connections, 1);
+        disconnect(counter);
+        QCOMPARE(p.boxes.titles(), QStringList{"Windows Driver use"});
+    }
+
+    void noQueue()
+    {
+        needScheduler();
+        removeQueue("hrv450");
+        const auto list = CupsPrintQueue().printers();
+        QVERIFY(list);
+        QVERIFY(list->isEmpty());
+        ProgramOptions o;
+        o.activate = false;
+        Program p(std::move(o));
+        QVERIFY(Common.NoDriverPrinter);
+        Common.Interface = IfWinDriver;  // as stored
+        DlgIFSet d;
+        QVERIFY(!d.OptDriverIF->isEnabled());
+        QVERIFY(d.OptSerialIF->isChecked());
+        QVERIFY(!d.CmdCancel->isEnabled());
+        QCOMPARE(d.CboPrinters->count(), 0);
+    }
+
+    void noScheduler()
+    {
+        const QByteArray saved = qgetenv("CUPS_SERVER");
+        QTemporaryDir empty;
+        qputenv("CUPS_SERVER", (empty.path() + QStringLiteral("/cups.sock")).toLocal8Bit());
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(!CupsPrintQueue().printers().has_value());
+        QVERIFY(!FindDriverPrinters());
+        QString error;
+        QVERIFY(!CupsPrintQueue().printRaw("hrv450", "\r\n", &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(t.elapsed() < 5000);
+        if (saved.isEmpty())
+            qunsetenv("CUPS_SERVER");
+        else
+            qputenv("CUPS_SERVER", saved);
+    }
+};
+
+QTEST_MAIN(TestCupsE2E)
+#include "tst_cups_e2e.moc"
