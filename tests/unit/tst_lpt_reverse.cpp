@@ -200,32 +200,39 @@ private slots:
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<bool>("commError");
         QTest::addColumn<QString>("received");
+        QTest::addColumn<bool>("japanese");
         // Compatibility idle status D8h: (D8h AND 78h) + 3 = 5Bh.
         QTest::newRow("no IEEE 1284") << "refuse" << true << 7 << QStringList{"Negotiation"}
-                                      << QStringList{"Failed to Negitiation.  Code=5B   n= 7"} << true << "";
+                                      << QStringList{"Failed to Negitiation.  Code=5B   n= 7"} << true << "" << false;
         QTest::newRow("no IEEE 1284, request 112")
             << "refuse" << true << 112 << QStringList{"Negotiation"}
-            << QStringList{"Failed to Negitiation.  Code=5B   n= 112"} << true << "";
+            << QStringList{"Failed to Negitiation.  Code=5B   n= 112"} << true << "" << false;
         QTest::newRow("no IEEE 1284, paper end") << "refuse+pe" << true << 7 << QStringList{"Negotiation"}
-                                                 << QStringList{"Failed to Negitiation.  Code=7B   n= 7"} << true << "";
+                                                 << QStringList{"Failed to Negitiation.  Code=7B   n= 7"} << true << "" << false;
         QTest::newRow("no IEEE 1284, normal mode") << "refuse" << false << 7 << QStringList{} << QStringList{}
-                                                   << false << "";
+                                                   << false << "" << false;
         QTest::newRow("no data") << "" << true << 7 << QStringList{"Receive Data"}
-                                 << QStringList{"No receive Data   n= 7"} << false << "";
-        QTest::newRow("no data, flush code 0") << "" << true << 0 << QStringList{} << QStringList{} << false << "";
+                                 << QStringList{"No receive Data   n= 7"} << false << "" << false;
+        QTest::newRow("no data (ja)") << "" << true << 7 << QStringList{"Receive Data"}
+                                      << QStringList{QString::fromUtf8("受信データはありません。   n= 7")} << false << ""
+                                      << true;
+        QTest::newRow("no IEEE 1284 (ja)") << "refuse" << true << 9 << QStringList{"Negotiation"}
+                                           << QStringList{QString::fromUtf8("ネゴシエーションに失敗しました。  Code=5B   n= 9")}
+                                           << true << "" << true;
+        QTest::newRow("no data, flush code 0") << "" << true << 0 << QStringList{} << QStringList{} << false << "" << false;
         QTest::newRow("no data, receive command 255") << "" << true << 255 << QStringList{} << QStringList{}
-                                                      << false << "";
-        QTest::newRow("no data, normal mode") << "" << false << 7 << QStringList{} << QStringList{} << false << "";
+                                                      << false << "" << false;
+        QTest::newRow("no data, normal mode") << "" << false << 7 << QStringList{} << QStringList{} << false << "" << false;
         QTest::newRow("stops before the second byte") << "stall-low-2" << true << 7 << QStringList{}
-                                                      << QStringList{} << false << "11";
+                                                      << QStringList{} << false << "11" << false;
         QTest::newRow("stops inside the second byte") << "stall-low-3" << true << 7 << QStringList{}
-                                                      << QStringList{} << false << "11";
+                                                      << QStringList{} << false << "11" << false;
         QTest::newRow("holds nAck low inside the third byte") << "stall-high-4" << true << 7 << QStringList{}
-                                                              << QStringList{} << false << "1122";
+                                                              << QStringList{} << false << "1122" << false;
         QTest::newRow("holds nAck low after the third byte: it is the last")
-            << "stall-high-5" << true << 7 << QStringList{} << QStringList{} << false << "112233";
+            << "stall-high-5" << true << 7 << QStringList{} << QStringList{} << false << "112233" << false;
         QTest::newRow("stops at once") << "stall-low-0" << true << 7 << QStringList{} << QStringList{} << false
-                                       << "";
+                                       << "" << false;
     }
     void receiveFailures()
     {
@@ -236,8 +243,10 @@ private slots:
         QFETCH(QStringList, texts);
         QFETCH(bool, commError);
         QFETCH(QString, received);
+        QFETCH(bool, japanese);
         RigOptions o;
         o.special = special;
+        o.japanese = japanese;
         Rig r(o);
         if (fault.startsWith("refuse")) r.peripheral.setIeee1284(false);
         if (fault.endsWith("+pe")) r.peripheral.setPaperEnd(true);

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <ctime>
 
 using namespace vx;
 using lpttest::Rig;
@@ -241,6 +242,20 @@ private slots:
         QCOMPARE(Common.CancelFlag, cancel);
         QVERIFY2(ms >= minMs, qPrintable(QString::number(ms)));
         QVERIFY2(ms < minMs + 1500, qPrintable(QString::number(ms)));
+    }
+
+    void waitingOnABusyPrinterCostsLittleCpu()
+    {
+        Rig r;
+        r.peripheral.setBusyForever(true);
+        QElapsedTimer wall;
+        wall.start();
+        const std::clock_t cpu0 = std::clock();
+        SendHex(QStringLiteral("1B"));
+        const double cpuMs = 1000.0 * double(std::clock() - cpu0) / CLOCKS_PER_SEC;
+        const qint64 wallMs = wall.elapsed();
+        QVERIFY(wallMs >= 950);
+        QVERIFY2(cpuMs < 0.3 * double(wallMs), qPrintable(QStringLiteral("%1 ms CPU in %2 ms").arg(cpuMs).arg(wallMs)));
     }
 
     void yesRetriesTheSameByte()
