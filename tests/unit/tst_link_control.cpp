@@ -180,7 +180,7 @@ private slots:
         QTest::addColumn<int>("interface");
         QTest::addColumn<bool>("monitor");
         QTest::newRow("serial") << int(IfSerial) << true;
-        QTest::newRow("parallel") << int(IfParallel) << false;  // its open is a later piece of work
+        QTest::newRow("parallel") << int(IfParallel) << true;
         QTest::newRow("usb") << int(IfUSB) << true;
         QTest::newRow("driver") << int(IfWinDriver) << false;
         QTest::newRow("lan") << int(IfLAN) << true;
@@ -199,7 +199,7 @@ private slots:
         QCOMPARE(w.MnuFileSendReset->isEnabled(), parallel);
         QCOMPARE(w.MnuFileSendDeviceName->isEnabled(), parallel);
         QGroupBox* panel = panelOf(w, interface);
-        if (!parallel) QVERIFY(!panel->isHidden());
+        QVERIFY(!panel->isHidden());
         QCOMPARE(w.TmrIFSignal->isActive(), monitor);
         if (interface == IfLAN) QCOMPARE(w.link.LANProtRec->State(), int(SocketControl::sckListening));
 
@@ -211,7 +211,7 @@ private slots:
         if (interface == IfLAN) QCOMPARE(w.link.LANProtRec->State(), int(SocketControl::sckClosed));
 
         w.showNormal();
-        if (!parallel) QVERIFY(vxtest::waitFor([&] { return !panel->isHidden(); }, 3000));
+        QVERIFY(vxtest::waitFor([&] { return !panel->isHidden(); }, 3000));
         QCOMPARE(w.TmrIFSignal->isActive(), monitor);
         QCOMPARE(w.MnuFileSendReset->isEnabled(), parallel);
         if (interface == IfSerial) QVERIFY(r.serial->isOpen);
