@@ -75,7 +75,7 @@ bool Form_Load()
 
     ShowTitleDialog();
 
-    if (m.cv.CboCVDensity->count() > 0) m.cv.CboCVDensity->setCurrentIndex(0);
+    SelectCboCVDensity();
     m.MnuSetAutoRegist->setChecked(Common.AutoRegistration);
     m.MnuViewAutoRegist->setChecked(Common.AutoRegistMessage);
 
@@ -106,6 +106,7 @@ void InitializeCommon()
     ResetCommonState();
     MainWindow& m = Main();
     InitMemSwModule();
+    InitCvModule();
 
     if (commandLineIsManagementSwitch(Common.CommandLine, Site().managementSwitch())) {
         Common.SpecialMode = true;
