@@ -115,7 +115,6 @@ void LPTOpen()
         m.info.LblModelID[9]->show();
     }
     m.info.LblModelID[9]->clear();
-    connectLPTHandlers();
     Common.CommError = false;
 }
 
@@ -206,9 +205,6 @@ void connectLPTHandlers()
 {
     if (!HasMain()) return;
     MainWindow& m = Main();
-    static const char* const kMark = "vxLptHandlers";
-    if (m.property(kMark).toBool()) return;
-    m.setProperty(kMark, true);
     QObject::connect(m.MnuFileSendReset, &QAction::triggered, &m, [] { MnuFileSendReset_Click(); });
     QObject::connect(m.MnuFileSendDeviceName, &QAction::triggered, &m, [] { MnuFileSendDeviceName_Click(); });
 }

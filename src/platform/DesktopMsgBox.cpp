@@ -13,7 +13,12 @@ void installDesktopMsgBox()
     setMsgBoxPresenter([](const MsgBoxRequest& req) {
         QMessageBox box(QApplication::activeWindow());
         box.setWindowTitle(req.title);
-        box.setText(QString(req.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        // A printer reply shown raw can be as long as the printer cares to
+        // send; the box keeps its head so it still fits on the screen.
+        constexpr qsizetype kShownChars = 4000;
+        QString text = QString(req.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        if (text.size() > kShownChars) text = text.left(kShownChars) + QStringLiteral(" ...");
+        box.setText(text);
         switch (req.icon()) {
         case vbCritical: box.setIcon(QMessageBox::Critical); break;
         case vbQuestion: box.setIcon(QMessageBox::Question); break;

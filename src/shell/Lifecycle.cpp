@@ -280,19 +280,20 @@ void MnuSetModelCheck_Click()
 
 // The language switch: each item is shown while the other language is active.
 // The caption table is applied here as it grows.
-void MnuViewJapanese_Click()
+namespace {
+void applyLanguage(bool japanese)
 {
-    Common.Language = true;
-    Main().MnuViewJapanese->setVisible(false);
-    Main().MnuViewEnglish->setVisible(true);
+    Common.Language = japanese;
+    Main().MnuViewJapanese->setVisible(!japanese);
+    Main().MnuViewEnglish->setVisible(japanese);
+    SetInfoTabCaptions(japanese);
+    SetCvTabCaptions(japanese);
+    ResetInfoDisplay(1);
 }
+}  // namespace
 
-void MnuViewEnglish_Click()
-{
-    Common.Language = false;
-    Main().MnuViewEnglish->setVisible(false);
-    Main().MnuViewJapanese->setVisible(true);
-}
+void MnuViewJapanese_Click() { applyLanguage(true); }
+void MnuViewEnglish_Click() { applyLanguage(false); }
 
 void connectShellHandlers(MainWindow& w)
 {

@@ -2,6 +2,7 @@
 
 #include "Lifecycle.h"
 #include "link/COMCont.h"
+#include "link/LPTCont.h"
 #include "link/LinkControl.h"
 #include "platform/core/SerialControl.h"
 
@@ -253,6 +254,7 @@ void MainWindow::connectHandlers()
     }
     connect(TmrIFSignal, &QTimer::timeout, this, [] { TmrIFSignal_Timer(); });
     connect(link.ChkDSRON, &QCheckBox::toggled, this, [] { ChkDSRON_Click(); });
+    connectLPTHandlers();
     connectShellHandlers(*this);
 }
 
