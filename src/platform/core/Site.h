@@ -8,7 +8,8 @@ namespace vx {
 //   ManagementSwitch=-Q        the command-line switch for management mode
 //   COM1=/dev/ttyUSB0          device of a serial port (default /dev/ttyS<n-1>)
 //   LPT1=/dev/parport0         device of a parallel port (default /dev/parport<n-1>)
-//   AccessCode1=pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>
+//   LanListenAddress=127.0.0.1 local address of the LAN receive socket (default any)
+//   LanSendBufferSize=4096     send buffer of the LAN send socket (default the system's)
 // Lines starting with '#' are comments. Unknown keys are kept for others.
 class SiteSettings {
 public:
