@@ -1,0 +1,76 @@
+#include "FileDialogs.h"
+
+#include <QFileDialog>
+#include <QStringList>
+
+namespace vx {
+
+namespace {
+
+FileDialogPresenter& presenter()
+{
+    static FileDialogPresenter p;
+    return p;
+}
+
+constexpr unsigned kOverwritePrompt = 0x0002;
+constexpr unsigned kCreatePrompt = 0x2000;
+
+QString desktopDialog(QWidget* parent, const FileDialogRequest& r)
+{
+    QFileDialog dialog(parent, r.title, r.initialDir, QtFilterFromControl(r.filter));
+    dialog.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (r.save && !(r.flags & kOverwritePrompt))
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    (void)kCreatePrompt;  // the desktop dialog creates new files without asking
+    if (!r.fileName.isEmpty())
+        dialog.selectFile(r.fileName);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
+}
+
+QString run(QWidget* parent, const FileDialogRequest& r)
+{
+    if (presenter())
+        return presenter()(r);
+    return desktopDialog(parent, r);
+}
+
+}  // namespace
+
+QString QtFilterFromControl(const QString& controlFilter)
+{
+    const QStringList parts = controlFilter.split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        out << parts[i].section(QLatin1Char('('), 0, 0).trimmed() + QStringLiteral(" (") + patterns
+                   + QLatin1Char(')');
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+QString GetOpenFileName(QWidget* parent, const QString& title, const QString& filter,
+                        unsigned flags, const QString& fileName, const QString& initialDir)
+{
+    return run(parent, {false, title, filter, fileName, initialDir, flags});
+}
+
+QString GetSaveFileName(QWidget* parent, const QString& title, const QString& filter,
+                        unsigned flags, const QString& fileName, const QString& initialDir)
+{
+    return run(parent, {true, title, filter, fileName, initialDir, flags});
+}
+
+FileDialogPresenter setFileDialogPresenter(FileDialogPresenter p)
+{
+    FileDialogPresenter previous = std::move(presenter());
+    presenter() = std::move(p);
+    return previous;
+}
+
+}  // namespace vx
