@@ -1,6 +1,6 @@
 // The real window on the LAN link against the simulated printer and a few
 // misbehaving printers, all on 127.0.0.1.
-#include "TestSupport.h"
+#include "SimSupport.h"
 
 #include "hrv450/simulator.h"
 #include "link/Dispatch.h"
@@ -79,17 +79,7 @@ struct LanRig {
     QStringList titles() const { return program->boxes.titles(); }
 };
 
-// The query pattern of every reader.
-void query(const QString& hex, quint8 code)
-{
-    Common.CommError = false;
-    Common.RequestCode = code;
-    ReceiveData();
-    Common.ReceiveBuffer.clear();
-    SendHex(hex);
-    Wait(200);
-    ReceiveData();
-}
+using vxtest::query;
 
 QList<QJsonObject> logOf(hrv450::Simulator& sim)
 {

@@ -2,6 +2,7 @@
 // simulated IEEE 1284 peripheral, every byte through the compatibility-mode
 // handshake and every reply through the nibble-mode reverse channel.
 #include "../unit/tst_lpt_rig.h"
+#include "SimSupport.h"
 
 #include "settings/InfoTab.h"
 #include "settings/MemSwTab.h"
@@ -18,6 +19,9 @@
 using namespace vx;
 using lpttest::Rig;
 using lpttest::RigOptions;
+using vxtest::memSwView;
+using vxtest::memSwViews;
+using vxtest::simMemSwTexts;
 
 namespace {
 QStringList commands(const hrv450::Simulator& sim, const QString& family)
@@ -30,23 +34,6 @@ QStringList commands(const hrv450::Simulator& sim, const QString& family)
     return out;
 }
 
-QString view(MemSwTab& t, int n)
-{
-    QString s;
-    for (int p = 1; p <= 8; ++p) {
-        const bool off = !t.bitButtons(n)[p - 1]->isHidden();
-        const bool on = !t.bitButtons(n)[p + 7]->isHidden();
-        s += off && on ? QLatin1Char('?') : on ? QLatin1Char('1') : QLatin1Char('0');
-    }
-    return s;
-}
-QStringList views(MemSwTab& t) { return {view(t, 1), view(t, 2), view(t, 3), view(t, 4)}; }
-QStringList simTexts(hrv450::Simulator& sim)
-{
-    QStringList s;
-    for (int n = 1; n <= 4; ++n) s << sim.state().memSwitchText(n);
-    return s;
-}
 }  // namespace
 
 class TestLptE2E : public QObject {
@@ -71,7 +58,7 @@ private slots:
 
         t.CmdMemSW[2]->click();
         QVERIFY2(r.boxes().boxes.isEmpty(), qPrintable(r.boxTexts().join('|')));
-        QCOMPARE(views(t), (QStringList{"00000000", "11110000", "00000000", "00000000"}));
+        QCOMPARE(memSwViews(t), (QStringList{"00000000", "11110000", "00000000", "00000000"}));
         QCOMPARE(commands(r.sim, "GS ( E"),
                  (QStringList{"1D284502000401", "1D284502000402", "1D284502000403", "1D284502000404"}));
         if (special) {
@@ -89,7 +76,7 @@ private slots:
         QCOMPARE(r.boxes().titles(), QStringList{"MemSW Data"});
         r.peripheral.flush();
         const QStringList expected{"10000000", "11110000", "00000001", "00000000"};
-        QCOMPARE(simTexts(r.sim), expected);
+        QCOMPARE(simMemSwTexts(r.sim), expected);
         QCOMPARE(r.peripheral.overruns(), 0);
 
         QVERIFY(vxtest::waitFor([&] { return !r.sim.isRestarting(); }, 3000));
@@ -97,7 +84,7 @@ private slots:
         r.boxes().clear();
         t.CmdMemSW[2]->click();
         QVERIFY2(r.boxes().boxes.isEmpty(), qPrintable(r.boxTexts().join('|')));
-        QCOMPARE(views(t), expected);
+        QCOMPARE(memSwViews(t), expected);
         QCOMPARE(int(r.peripheral.readControl()), 0xCC);
     }
 

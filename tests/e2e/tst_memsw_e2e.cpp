@@ -1,6 +1,6 @@
 // The memory-switch tab and the shipment-value restores against the
 // simulated printer on a real pseudo-terminal.
-#include "TestSupport.h"
+#include "SimSupport.h"
 
 #include "hrv450/simulator.h"
 #include "settings/CvTab.h"
@@ -19,53 +19,21 @@
 using namespace vx;
 using vxtest::Program;
 using vxtest::ProgramOptions;
+using vxtest::memSwView;
+using vxtest::memSwViews;
+using vxtest::simLog;
+using vxtest::simMemSwTexts;
 
 namespace {
 std::unique_ptr<Program> startOn(hrv450::Simulator& sim, bool special = false)
 {
-    QString slave, error;
-    if (!sim.startPty(&slave, &error)) qFatal("pty: %s", qPrintable(error));
     ProgramOptions o;
     o.commandLine = special ? "-Q" : "";
-    o.site << "COM1=" + slave;
-    auto p = std::make_unique<Program>(std::move(o));
-    p->boxes.clear();
-    return p;
-}
-
-QList<QJsonObject> log(const hrv450::Simulator& sim)
-{
-    QList<QJsonObject> out;
-    for (const QString& line : sim.logLines()) out << QJsonDocument::fromJson(line.toUtf8()).object();
-    return out;
+    return vxtest::startOnPty(sim, std::move(o));
 }
 
 // The hex of every GS ( E command the printer took, in order.
-QStringList gsE(const hrv450::Simulator& sim)
-{
-    QStringList out;
-    for (const QJsonObject& o : log(sim))
-        if (o.value("family").toString() == QLatin1String("GS ( E")) out << o.value("hex").toString();
-    return out;
-}
-
-QString view(MemSwTab& t, int n)
-{
-    QString s;
-    for (int p = 1; p <= 8; ++p) {
-        const bool off = !t.bitButtons(n)[p - 1]->isHidden();
-        const bool on = !t.bitButtons(n)[p + 7]->isHidden();
-        s += off && on ? QLatin1Char('?') : on ? QLatin1Char('1') : QLatin1Char('0');
-    }
-    return s;
-}
-QStringList views(MemSwTab& t) { return {view(t, 1), view(t, 2), view(t, 3), view(t, 4)}; }
-QStringList simTexts(hrv450::Simulator& sim)
-{
-    QStringList s;
-    for (int n = 1; n <= 4; ++n) s << sim.state().memSwitchText(n);
-    return s;
-}
+QStringList gsE(const hrv450::Simulator& sim) { return vxtest::simHexOf(sim, QStringLiteral("GS ( E")); }
 QStringList texts() { return {Common.MemSw1, Common.MemSw2, Common.MemSw3, Common.MemSw4}; }
 
 const QString kEnter = QStringLiteral("1D2845030001494E");
@@ -83,7 +51,7 @@ private slots:
         for (int n = 1; n <= 4; ++n) t.bitButtons(n)[4]->click();  // bit 5 ON everywhere
         t.CmdMemSW[2]->click();
         QVERIFY2(p->boxes.boxes.isEmpty(), qPrintable(p->boxes.titles().join(',')));
-        QCOMPARE(views(t), (QStringList{"00000000", "11110000", "00000000", "00000000"}));
+        QCOMPARE(memSwViews(t), (QStringList{"00000000", "11110000", "00000000", "00000000"}));
         QCOMPARE(texts(), (QStringList{"00000000", "11110000", "00000000", "00000000"}));
         QCOMPARE(gsE(sim), (QStringList{"1D284502000401", "1D284502000402", "1D284502000403", "1D284502000404"}));
     }
@@ -102,18 +70,18 @@ private slots:
         t.CmdMemSW[3]->click();
         QCOMPARE(p->boxes.titles(), QStringList{"MemSW Data"});
         const QStringList expected{"10000000", "01110000", "00000001", "00100000"};
-        QCOMPARE(simTexts(sim), expected);
+        QCOMPARE(simMemSwTexts(sim), expected);
         QCOMPARE(texts(), expected);
         QCOMPARE(t.LblMemSWComment->text(), QStringLiteral("Sent MemSW Data"));
         QVERIFY(!sim.state().userSettingMode);
 
         QVERIFY(vxtest::waitFor([&] { return !sim.isRestarting(); }, 3000));
         t.CmdMemSW[0]->click();
-        QCOMPARE(views(t)[0], QStringLiteral("00000000"));
+        QCOMPARE(memSwViews(t)[0], QStringLiteral("00000000"));
         p->boxes.clear();
         t.CmdMemSW[2]->click();
         QVERIFY2(p->boxes.boxes.isEmpty(), qPrintable(p->boxes.titles().join(',')));
-        QCOMPARE(views(t), expected);
+        QCOMPARE(memSwViews(t), expected);
     }
 
     void initialValuesFrame()
@@ -131,8 +99,8 @@ private slots:
                              QStringLiteral("30").repeated(8);
         QCOMPARE(gsE(sim), (QStringList{kEnter, body, kLeave}));
         QCOMPARE((kEnter + body + kLeave).size() / 2, 59);
-        QCOMPARE(simTexts(sim), (QStringList{"00000000", "11110000", "00000000", "00000000"}));
-        for (const QJsonObject& o : log(sim))
+        QCOMPARE(simMemSwTexts(sim), (QStringList{"00000000", "11110000", "00000000", "00000000"}));
+        for (const QJsonObject& o : simLog(sim))
             QVERIFY2(!o.value("effect").toString().startsWith("refused"), qPrintable(o.value("hex").toString()));
     }
 
@@ -160,11 +128,11 @@ private slots:
         QVERIFY(p->boxes.titles().endsWith(QStringLiteral("Register")));
         QVERIFY(p->boxes.boxes.last().text.startsWith(
             QStringLiteral("Detection Mode name:  kLP7150 or RS-K40\r\n")));
-        const QList<QJsonObject> l = log(sim);
+        const QList<QJsonObject> l = simLog(sim);
         QCOMPARE(l.size(), 1);
         QCOMPARE(l[0].value("hex").toString(), QStringLiteral("1D4901"));
         QCOMPARE(sim.state().memSwitches, (std::array<quint8, 4>{0x01, 0x02, 0x03, 0x04}));
-        QCOMPARE(view(t, 1), QStringLiteral("10000000"));
+        QCOMPARE(memSwView(t, 1), QStringLiteral("10000000"));
         QCOMPARE(Common.MemSw1, QStringLiteral("00000000"));
         QVERIFY(p->window().isEnabled());
     }
@@ -190,7 +158,7 @@ private slots:
         auto p = startOn(sim);
         MainWindow& w = p->window();
         QPushButton* buttons[4] = {w.memsw.CmdMemSW[1], w.cv.CmdCV[3], w.cv.CmdCV[4], w.other.CmdAllPrinterInit};
-        const QStringList before = views(w.memsw);
+        const QStringList before = memSwViews(w.memsw);
         p->boxes.script << vbYes;
         buttons[which]->click();
         QCOMPARE(p->boxes.titles(), QStringList{"MemSW Init"});
@@ -199,14 +167,14 @@ private slots:
         QCOMPARE(sim.state().memSwitches == shipped.memSwitches, sw);
         QCOMPARE(sim.state().customValues == shipped.customValues, cv);
         QCOMPARE(sim.state().serialIf == shipped.serialIf, sif);
-        QCOMPARE(views(w.memsw), before);
+        QCOMPARE(memSwViews(w.memsw), before);
         if (which == 0) {
             // Reading back shows the printer's shipment values.
             sim.finishRestart();
             p->boxes.clear();
             w.memsw.CmdMemSW[2]->click();
             QVERIFY2(p->boxes.boxes.isEmpty(), qPrintable(p->boxes.titles().join(',')));
-            QCOMPARE(views(w.memsw), (QStringList{"00000000", "11110000", "00000000", "00000000"}));
+            QCOMPARE(memSwViews(w.memsw), (QStringList{"00000000", "11110000", "00000000", "00000000"}));
         }
     }
 
@@ -241,13 +209,13 @@ private slots:
         }
         t.CmdMemSW1[0]->click();
         t.CmdMemSW4[15]->click();
-        const QStringList before = views(t);
+        const QStringList before = memSwViews(t);
         p->boxes.clear();
         t.CmdMemSW[2]->click();
         sim.setFlood(0);
         QCOMPARE(p->boxes.titles(), QStringList{"Memory Switches"});
         QCOMPARE(p->boxes.boxes[0].text, QStringLiteral("Receiving of the MemSW data failed."));
-        QCOMPARE(views(t), before);
+        QCOMPARE(memSwViews(t), before);
         QVERIFY(w.isEnabled());
         QVERIFY(w.ShpPrBase->isHidden());
         QVERIFY(Common.ReceiveBuffer.isEmpty());

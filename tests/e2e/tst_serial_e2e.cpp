@@ -1,5 +1,5 @@
 // The real window on a pseudo-terminal served by the simulated printer.
-#include "TestSupport.h"
+#include "SimSupport.h"
 
 #include "hrv450/simulator.h"
 #include "link/Dispatch.h"
@@ -20,28 +20,12 @@ using vxtest::ProgramOptions;
 namespace {
 std::unique_ptr<Program> startOn(hrv450::Simulator& sim, bool japanese = false)
 {
-    QString slave, error;
-    if (!sim.startPty(&slave, &error)) qFatal("pty: %s", qPrintable(error));
     ProgramOptions o;
     o.commandLine = "-Q";
     o.japanese = japanese;
-    o.site << "COM1=" + slave;
-    auto p = std::make_unique<Program>(std::move(o));
-    p->boxes.clear();
-    return p;
+    return vxtest::startOnPty(sim, std::move(o));
 }
-
-// The query pattern every reader uses.
-void query(const QString& hex, quint8 code)
-{
-    Common.CommError = false;
-    Common.RequestCode = code;
-    ReceiveData();
-    Common.ReceiveBuffer.clear();
-    SendHex(hex);
-    Wait(200);
-    ReceiveData();
-}
+using vxtest::query;
 }  // namespace
 
 class TestSerialE2E : public QObject {

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/core/MsgBox.h"
+#include "platform/core/SerialControl.h"
 
 #include <QList>
 #include <QString>
@@ -8,7 +9,6 @@
 
 namespace vx {
 class MainWindow;
-class SerialControl;
 }
 
 namespace vxtest {
