@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "Lifecycle.h"
+#include "graphics/DlgNVBI.h"
 #include "link/COMCont.h"
 #include "link/LPTCont.h"
 #include "link/LinkControl.h"
@@ -255,6 +256,7 @@ void MainWindow::connectHandlers()
     connect(TmrIFSignal, &QTimer::timeout, this, [] { TmrIFSignal_Timer(); });
     connect(link.ChkDSRON, &QCheckBox::toggled, this, [] { ChkDSRON_Click(); });
     connectLPTHandlers();
+    connectNVBIHandlers(*this);
     connectShellHandlers(*this);
 }
 

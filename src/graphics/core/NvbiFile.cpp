@@ -1,0 +1,175 @@
+#include "NvbiFile.h"
+
+#include "link/core/HexCodec.h"
+#include "platform/core/CodePage.h"
+
+#include <QBuffer>
+#include <QFileDevice>
+#include <QIODevice>
+
+namespace vx {
+
+namespace {
+QChar timeSeparator(const QLocale& locale)
+{
+    const QString f = locale.timeFormat(QLocale::ShortFormat);
+    for (qsizetype i = 0; i + 1 < f.size(); ++i) {
+        if ((f[i] == QLatin1Char('h') || f[i] == QLatin1Char('H')) && f[i + 1] != f[i]) {
+            const QChar c = f[i + 1];
+            if (!c.isLetterOrNumber() && !c.isSpace() && c != QLatin1Char('\'')) return c;
+            break;
+        }
+    }
+    return QLatin1Char(':');
+}
+
+QString twoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
+}  // namespace
+
+QString NvbiFileHeaderLine(const QDateTime& when, const QLocale& locale)
+{
+    const QDate d = when.date();
+    const QTime t = when.time();
+    return QString::fromLatin1(kNvbiProgramTag).leftJustified(12, QLatin1Char(' '))
+           + locale.monthName(d.month(), QLocale::ShortFormat) + QLatin1Char('.') + twoDigits(d.day())
+           + QLatin1Char('.') + QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'))
+           + QStringLiteral("  ") + twoDigits(t.hour()) + timeSeparator(locale) + twoDigits(t.minute());
+}
+
+bool NvbiTagAccepted(const QString& headerLine)
+{
+    const QString head = headerLine.leftJustified(10, QLatin1Char(' '), true).toUpper();
+    for (const char* tag : kNvbiAcceptedTags)
+        if (head == QLatin1String(tag)) return true;
+    return false;
+}
+
+std::optional<NvbiSize> NvbiParseSizeLine(const QString& line)
+{
+    if (line.size() != 4) return std::nullopt;
+    return NvbiSize{qBound(1, hexPairValue(line, 0), kNvbiMaxWidthBytes),
+                    qBound(1, hexPairValue(line, 2), kNvbiMaxHeightBytes)};
+}
+
+QString NvbiSizeLine(const NvbiSize& size)
+{
+    return byteToHex(static_cast<quint8>(size.x)) + byteToHex(static_cast<quint8>(size.y));
+}
+
+QString NvbiAdjustColumn(const QString& line, int y)
+{
+    if (line.size() == 2 * y) return line;
+    return (line + QString(144, QLatin1Char('0'))).left(2 * y);
+}
+
+QString NvbiColumnHex(const QString& adjustedLine) { return bytesToHex(hexToBytes(adjustedLine)); }
+
+bool NvbiColumnDot(const QString& adjustedLine, int row)
+{
+    const qsizetype at = 2 * (row / 8);
+    if (row < 0 || at >= adjustedLine.size()) return false;
+    return (hexPairValue(adjustedLine, at) >> (7 - row % 8)) & 1;
+}
+
+NvbiLineReader::NvbiLineReader(QIODevice& device, qsizetype cap) : m_device(device), m_cap(cap) {}
+
+bool NvbiLineReader::fill()
+{
+    if (m_end) return false;
+    m_buffer.remove(0, m_pos);
+    m_pos = 0;
+    const QByteArray chunk = m_device.read(64 * 1024);
+    if (chunk.isEmpty()) {
+        m_end = true;
+        if (auto* f = qobject_cast<QFileDevice*>(&m_device); f && f->error() != QFileDevice::NoError)
+            m_failed = true;
+        return false;
+    }
+    m_buffer += chunk;
+    return true;
+}
+
+bool NvbiLineReader::readLine(QByteArray* line)
+{
+    line->clear();
+    if (m_failed) return false;
+    bool any = false;
+    for (;;) {
+        if (m_pos >= m_buffer.size() && !fill()) return any && !m_failed;
+        any = true;
+        qsizetype i = m_pos;
+        while (i < m_buffer.size() && m_buffer[i] != '\r' && m_buffer[i] != '\n') ++i;
+        const qsizetype room = m_cap - line->size();
+        if (room > 0) line->append(m_buffer.constData() + m_pos, qMin(i - m_pos, room));
+        if (i == m_buffer.size()) {
+            m_pos = i;
+            continue;
+        }
+        const char end = m_buffer[i];
+        m_pos = i + 1;
+        if (end == '\r') {
+            if (m_pos >= m_buffer.size()) fill();
+            if (m_pos < m_buffer.size() && m_buffer[m_pos] == '\n') ++m_pos;
+        }
+        return !m_failed;
+    }
+}
+
+bool NvbiLineReader::readText(QString* line)
+{
+    QByteArray bytes;
+    if (!readLine(&bytes)) return false;
+    *line = CodePage::toUnicode(bytes);
+    return true;
+}
+
+NvbiReadResult NvbiReadImage(QIODevice& device)
+{
+    NvbiReadResult r;
+    NvbiLineReader reader(device);
+    QString line;
+    if (!reader.readText(&line)) {
+        r.error = NvbiReadError::Unreadable;
+        return r;
+    }
+    if (!NvbiTagAccepted(line)) {
+        r.error = NvbiReadError::BadTag;
+        return r;
+    }
+    std::optional<NvbiSize> size;
+    if (!reader.readText(&line) || !(size = NvbiParseSizeLine(line))) {
+        r.error = reader.failed() ? NvbiReadError::Unreadable : NvbiReadError::BadSize;
+        return r;
+    }
+    r.image.size = *size;
+    const int columns = 8 * size->x;
+    while (r.image.columns.size() < columns && reader.readText(&line))
+        r.image.columns << NvbiAdjustColumn(line, size->y);
+    r.error = reader.failed() ? NvbiReadError::Unreadable : NvbiReadError::None;
+    if (!r.ok()) r.image = {};
+    return r;
+}
+
+NvbiReadResult NvbiParseImage(const QByteArray& fileBytes)
+{
+    QByteArray copy = fileBytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    return NvbiReadImage(buffer);
+}
+
+QByteArray NvbiWriteImage(const NvbiImage& image, const QDateTime& when, const QLocale& locale)
+{
+    const QByteArray crlf("\r\n");
+    QByteArray out = CodePage::fromUnicode(NvbiFileHeaderLine(when, locale)) + crlf;
+    out += NvbiSizeLine(image.size).toLatin1() + crlf;
+    const QString white(2 * image.size.y, QLatin1Char('0'));
+    for (int c = 0; c < 8 * image.size.x; ++c) {
+        const QString column =
+            c < image.columns.size() ? NvbiAdjustColumn(image.columns[c], image.size.y) : white;
+        out += CodePage::fromUnicode(column) + crlf;
+    }
+    return out;
+}
+
+}  // namespace vx
