@@ -136,6 +136,7 @@ void InitializeCommon()
     m.other.CboPrintNVBI->setCurrentIndex(0);
     fill(m.other.CboTestPrnRepeat, TestRepeatItems());
     m.other.CboTestPrnRepeat->setCurrentIndex(0);
+    ResetPrintConfigDefaults();
 
     ResetLanIdentity();
     Common.LocalMac = GetMACAddress(LanIdentity.LocalMac);
