@@ -5,6 +5,7 @@
 #include "SettingsFile.h"
 #include "core/Common.h"
 #include "graphics/FontTab.h"
+#include "graphics/core/FontStore.h"
 #include "link/COMCont.h"
 #include "link/IP_MAC.h"
 #include "link/LinkControl.h"
@@ -107,6 +108,7 @@ void InitializeCommon()
     MainWindow& m = Main();
     InitMemSwModule();
     InitCvModule();
+    ResetFontStore();
 
     if (commandLineIsManagementSwitch(Common.CommandLine, Site().managementSwitch())) {
         Common.SpecialMode = true;
