@@ -57,6 +57,10 @@ Program::Program(ProgramOptions options)
             for (const QString& line : options.site) out << line << "\n";
         }
     }
+    for (const auto& [name, bytes] : options.files) {
+        QFile f(m_dir.filePath(name));
+        if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+    }
     vx::Common.CommandLine = options.commandLine;
     m_window = std::make_unique<vx::MainWindow>(std::move(options.serial));
     m_loaded = vx::Form_Load();

@@ -35,6 +35,8 @@ struct ProgramOptions {
     QStringList site;
     // Serial control to use; default is the termios one.
     std::unique_ptr<vx::SerialControl> serial;
+    // Files (name, bytes) put into the program folder before start, e.g. VELNORIX.ini.
+    QList<QPair<QString, QByteArray>> files;
     // Stop before the first activation (to inspect start values).
     bool activate = true;
 };
