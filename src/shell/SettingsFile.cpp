@@ -1,9 +1,77 @@
 #include "SettingsFile.h"
 
-namespace vx {
+#include "MainWindow.h"
+#include "core/Common.h"
+#include "core/SettingKeys.h"
+#include "core/SettingLine.h"
+#include "settings/PcTab.h"
+#include "settings/core/CvState.h"
+#include "settings/core/PrintConfig.h"
 
-// The start-up defaults stay in force until the settings file is read here.
-void ReadINIFile() {}
-void SaveINIFile() {}
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDir>
+
+namespace vx {
+namespace {
+QCheckBox* registerBox(int which)
+{
+    if (!HasMain()) return nullptr;
+    CvTab& t = Main().cv;
+    switch (which) {
+    case ChkCVRegistBox: return t.ChkCVRegist;
+    case ChkCVRegistIFBox: return t.ChkCVRegistIF;
+    case ChkCVRegistSpecialBox: return t.ChkCVRegistSpecial;
+    default: return nullptr;
+    }
+}
+
+CvRegisterChecks currentChecks()
+{
+    CvRegisterChecks c;
+    if (QCheckBox* b = registerBox(ChkCVRegistBox)) c.regist = b->isChecked();
+    if (QCheckBox* b = registerBox(ChkCVRegistIFBox)) c.registIF = b->isChecked();
+    if (QCheckBox* b = registerBox(ChkCVRegistSpecialBox)) c.special = b->isChecked();
+    return c;
+}
+}  // namespace
+
+QString SettingsFilePath() { return QDir(Common.ProgramDir).filePath(QStringLiteral("VELNORIX.ini")); }
+
+quint8 ApplySettingValue(const QString& Key, const QString& Value)
+{
+    const PrinterKeyEffect e = ApplyMemSwCvKey(Common, Cv, Key, Value);
+    if (e.kind == PrinterKeyEffect::CvCheck) {
+        if (QCheckBox* b = registerBox(e.check)) b->setChecked(e.checked);
+    }
+    if (e.kind != PrinterKeyEffect::NotMine) return 255;
+
+    const int n = ApplyPrintConfigSettingValue(Key, Value);
+    if (n < 0 || n > 34) return 255;
+    if (Common.StartUpMode) return 255;
+    if (HasMain()) ShowPrintConfigSetting(n);
+    return static_cast<quint8>(n);
+}
+
+void ReadINIFile()
+{
+    bool first = true;
+    ReadTextFileLines(SettingsFilePath(), [&first](const QString& line) {
+        if (first) {
+            first = false;
+            return IsFileHeaderLine(line);
+        }
+        if (const auto s = ParseSettingLine(line, false)) {
+            if (!ApplyProgramKey(Common, s->key, s->value)) ApplySettingValue(s->key, AsciiUpper(s->value));
+        }
+        return true;
+    });
+}
+
+void SaveINIFile()
+{
+    WriteTextFileLines(SettingsFilePath(), SettingsFileLines(Common, Cv, currentChecks(), PrintConfigIniLines(),
+                                                             QDateTime::currentDateTime()));
+}
 
 }  // namespace vx

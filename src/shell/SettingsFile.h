@@ -1,11 +1,23 @@
 #pragma once
+#include <QString>
+#include <QtGlobal>
 
 namespace vx {
 
 // The settings file VELNORIX.ini in the program folder.
-// Reads it into the program state (under the splash window).
+QString SettingsFilePath();
+// Reads it into the program state (under the splash window). A missing,
+// empty or foreign file, or one that fails on the way, leaves the defaults
+// and the values read up to then; nothing is shown.
 void ReadINIFile();
-// Writes it at exit.
+// Writes it at exit; failures are silent and leave the previous file.
 void SaveINIFile();
+
+// One printer-setting key of the settings or customization file (key and
+// value upper-cased and trimmed): memory switches, customized values and
+// their registration check boxes, the printing configuration. Returns the
+// printing-configuration setting's number (0 to 34) outside start-up, else
+// 255.
+quint8 ApplySettingValue(const QString& Key, const QString& Value);
 
 }  // namespace vx
