@@ -1,5 +1,9 @@
 #include "Lifecycle.h"
 
+#include "Captions.h"
+#include "DisplayFont.h"
+#include "DlgNote.h"
+#include "DlgPSWD.h"
 #include "DlgTitle.h"
 #include "MainWindow.h"
 #include "SettingsFile.h"
@@ -108,6 +112,7 @@ void InitializeCommon()
     MainWindow& m = Main();
     InitMemSwModule();
     InitCvModule();
+    ResetDisplayFontDialog();
     ResetFontStore();
 
     if (commandLineIsManagementSwitch(Common.CommandLine, Site().managementSwitch())) {
@@ -281,22 +286,13 @@ void MnuSetModelCheck_Click()
     item->setChecked(!item->isChecked());
 }
 
-// The language switch: each item is shown while the other language is active.
-// The caption table is applied here as it grows.
-namespace {
-void applyLanguage(bool japanese)
+// Captions that the tab units keep with their own controls; the caption
+// routines of the language switch (Captions.cpp) apply them with the table.
+void SetTabUnitCaptions(bool japanese)
 {
-    Common.Language = japanese;
-    Main().MnuViewJapanese->setVisible(!japanese);
-    Main().MnuViewEnglish->setVisible(japanese);
     SetInfoTabCaptions(japanese);
     SetCvTabCaptions(japanese);
-    ResetInfoDisplay(1);
 }
-}  // namespace
-
-void MnuViewJapanese_Click() { applyLanguage(true); }
-void MnuViewEnglish_Click() { applyLanguage(false); }
 
 void connectShellHandlers(MainWindow& w)
 {
@@ -317,6 +313,10 @@ void connectShellHandlers(MainWindow& w)
     QObject::connect(w.MnuViewJapanese, &QAction::triggered, &w, [] { MnuViewJapanese_Click(); });
     QObject::connect(w.MnuViewEnglish, &QAction::triggered, &w, [] { MnuViewEnglish_Click(); });
     QObject::connect(w.MnuHelpVersion, &QAction::triggered, &w, [] { ShowTitleDialog(); });
+    QObject::connect(w.MnuHelpNotice, &QAction::triggered, &w, [] { MnuHelpNotice_Click(); });
+    QObject::connect(w.MnuSetSpecialMode, &QAction::triggered, &w, [] { MnuSetSpecialMode_Click(); });
+    QObject::connect(w.MnuViewDSPFont, &QAction::triggered, &w, [] { MnuViewDSPFont_Click(); });
+    QObject::connect(w.MnuViewDSPFontName, &QAction::triggered, &w, [] { MnuViewDSPFontName_Click(); });
 }
 
 }  // namespace vx

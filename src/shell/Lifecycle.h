@@ -1,4 +1,5 @@
 #pragma once
+#include "Captions.h"  // MnuViewJapanese_Click, MnuViewEnglish_Click
 
 namespace vx {
 
@@ -22,8 +23,8 @@ void HideProgressBar();
 void MnuViewChangeTab_Click(int Index);
 void SSTabMain_Click(int PreviousTab);
 void MnuSetModelCheck_Click();
-void MnuViewJapanese_Click();
-void MnuViewEnglish_Click();
+// Captions kept by the tab units themselves (called by the caption routines).
+void SetTabUnitCaptions(bool japanese);
 void connectShellHandlers(MainWindow& w);
 
 // Releases the single-instance lock (for tests that run several program

@@ -52,6 +52,13 @@ QString SiteSettings::lptDevice(int port) const
     return v.isEmpty() ? QStringLiteral("/dev/parport%1").arg(port - 1) : v;
 }
 
+std::array<QString, 3> SiteSettings::accessCodes() const
+{
+    std::array<QString, 3> codes;
+    for (int i = 0; i < 3; ++i) codes[i] = m_values.value(QStringLiteral("ACCESSCODE%1").arg(i + 1));
+    return codes;
+}
+
 bool commandLineIsManagementSwitch(const QString& commandLine, const QString& managementSwitch)
 {
     return isValidManagementSwitch(managementSwitch) && commandLine == managementSwitch;

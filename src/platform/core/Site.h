@@ -1,6 +1,7 @@
 #pragma once
 #include <QMap>
 #include <QString>
+#include <array>
 
 namespace vx {
 
@@ -10,6 +11,8 @@ namespace vx {
 //   LPT1=/dev/parport0         device of a parallel port (default /dev/parport<n-1>)
 //   LanListenAddress=127.0.0.1 local address of the LAN receive socket (default any)
 //   LanSendBufferSize=4096     send buffer of the LAN send socket (default the system's)
+//   AccessCode1=pbkdf2-sha256$...  salted hash of management access code 1 (also 2, 3);
+//                              printed by scripts/hash-access-code; none set refuses every code
 // Lines starting with '#' are comments. Unknown keys are kept for others.
 class SiteSettings {
 public:
@@ -19,6 +22,8 @@ public:
     QString managementSwitch() const;
     QString comDevice(int port) const;
     QString lptDevice(int port) const;
+    // The stored hashes of access codes 1 to 3 (empty when not configured).
+    std::array<QString, 3> accessCodes() const;
     QString value(const QString& key) const { return m_values.value(key.toUpper()); }
     void setValue(const QString& key, const QString& value) { m_values[key.toUpper()] = value; }
 
