@@ -1,8 +1,10 @@
 #include "Lifecycle.h"
 
+#include "AutoRegistration.h"
 #include "Captions.h"
 #include "DisplayFont.h"
 #include "DlgNote.h"
+#include "CustomizationFile.h"
 #include "DlgPSWD.h"
 #include "DlgTitle.h"
 #include "MainWindow.h"
@@ -83,20 +85,11 @@ bool Form_Load()
     SelectCboCVDensity();
     m.MnuSetAutoRegist->setChecked(Common.AutoRegistration);
     m.MnuViewAutoRegist->setChecked(Common.AutoRegistMessage);
+    ShowAutoRegistLabel();
 
     CmdPCClear_Click();
 
-    if (Common.HistoryCount > 0) {
-        m.MnuSepaFHist->setVisible(true);
-        for (int i = 0; i < Common.HistoryCount && i < 10; ++i) {
-            QString path = Common.HistoryFiles[i];
-            const int slash = path.lastIndexOf(u'\\');
-            const QString name = (slash >= 0 ? path.mid(slash + 1) : path).trimmed();
-            m.MnuFileHistory[i]->setText(QStringLiteral("&") + QString::number(i, 16).toUpper() +
-                                         QStringLiteral(") ") + name);
-            m.MnuFileHistory[i]->setVisible(true);
-        }
-    }
+    BuildFileHistoryMenu();
 
     ShowMemorySwitches();
     ShowCustomizedValues();
@@ -313,6 +306,7 @@ void connectShellHandlers(MainWindow& w)
     QObject::connect(w.MnuViewJapanese, &QAction::triggered, &w, [] { MnuViewJapanese_Click(); });
     QObject::connect(w.MnuViewEnglish, &QAction::triggered, &w, [] { MnuViewEnglish_Click(); });
     QObject::connect(w.MnuHelpVersion, &QAction::triggered, &w, [] { ShowTitleDialog(); });
+    connectCustomizationFileHandlers(w);
     QObject::connect(w.MnuHelpNotice, &QAction::triggered, &w, [] { MnuHelpNotice_Click(); });
     QObject::connect(w.MnuSetSpecialMode, &QAction::triggered, &w, [] { MnuSetSpecialMode_Click(); });
     QObject::connect(w.MnuViewDSPFont, &QAction::triggered, &w, [] { MnuViewDSPFont_Click(); });
