@@ -446,6 +446,41 @@ private slots:
         Common.DisplayFontSizeJpn = Common.DisplayFontSizeEng = 11;
     }
 
+    // The View menu's tab items select the tab; the Edit menu is available
+    // on the user-font tab only, however the tab was chosen.
+    void viewChangeTab_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("byMenu");
+        for (int i : {4, 0, 4, 1, 2, 3, 5}) {
+            QTest::newRow(qPrintable(QStringLiteral("menu %1").arg(i))) << i << true;
+            QTest::newRow(qPrintable(QStringLiteral("tab %1").arg(i))) << i << false;
+        }
+    }
+    void viewChangeTab()
+    {
+        QFETCH(int, index);
+        QFETCH(bool, byMenu);
+        MainWindow& m = Main();
+        if (byMenu)
+            m.MnuViewChangeTab[index]->trigger();
+        else
+            m.SSTabMain->tabBar()->setCurrentIndex(index);
+        QCOMPARE(m.SSTabMain->currentIndex(), index);
+        QCOMPARE(m.MnuEdit->menuAction()->isEnabled(), index == 4);
+        QVERIFY(m.cursor().shape() != Qt::WaitCursor);
+    }
+
+    void modelCheckToggle()
+    {
+        QAction* item = Main().MnuSetModelCheck;
+        QVERIFY(item->isChecked());  // ticked at start
+        item->trigger();
+        QVERIFY(!item->isChecked());
+        item->trigger();
+        QVERIFY(item->isChecked());
+    }
+
     // A program whose settings say Japanese comes up in Japanese at its
     // first activation.
     void startsInJapanese()
