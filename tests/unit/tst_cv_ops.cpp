@@ -285,6 +285,23 @@ private slots:
         QVERIFY(r.w().isEnabled());
     }
 
+    // The Windows-driver link cannot receive: its own box, nothing sent, the
+    // eight user values listed, and the other groups not asked.
+    void receiveOnDriverLink()
+    {
+        Rig r(true);
+        r.w().MnuSetModelCheck->setChecked(false);
+        Common.Interface = IfWinDriver;
+        const auto before = Cv.CvValues;
+        r.t().CmdCV[1]->click();
+        Common.Interface = IfSerial;
+        QCOMPARE(r.boxes().titles(), (QStringList{"Port Open", "Customized value"}));
+        QCOMPARE(r.boxes().boxes[1].text, kAllUserLines);
+        QVERIFY(r.serial->written.isEmpty());
+        QCOMPARE(Cv.CvValues, before);
+        QVERIFY(r.w().isEnabled());
+    }
+
     void receiveModelRefused()
     {
         Rig r;
