@@ -74,9 +74,9 @@ QStringList FontFileLines(const UserFontStore& store, int font, const QString& s
 
 QByteArray FontFileBytes(const UserFontStore& store, int font, const QString& stamp)
 {
-    QByteArray out;
-    for (const QString& line : FontFileLines(store, font, stamp)) out += FontFileBytesLine(line);
-    return out;
+    QString text;
+    for (const QString& line : FontFileLines(store, font, stamp)) text += line + QStringLiteral("\r\n");
+    return CodePage::fromUnicode(text);
 }
 
 QByteArray FontFileBytesLine(const QString& line) { return CodePage::fromUnicode(line) + "\r\n"; }
@@ -119,6 +119,7 @@ FontFileRead ReadFontFile(QIODevice& device, int font, const std::function<void(
         return failed;
     };
     if (!device.isReadable()) return fail(FontFileRead::CannotRead);
+    QByteArray buffer(kFontFileMaxLine + 2, '\0');
     while (result.glyphs.size() < kFontCodes) {
         if (progress) progress(static_cast<int>(result.glyphs.size()));
         if (device.atEnd()) break;
@@ -128,11 +129,12 @@ FontFileRead ReadFontFile(QIODevice& device, int font, const std::function<void(
         bool overlong = false;
         bool gotAny = false;
         for (;;) {
-            QByteArray piece = device.readLine(kFontFileMaxLine + 1);
-            if (piece.isEmpty()) {
-                if (device.atEnd() || !device.isReadable()) break;
+            const qint64 got = device.readLine(buffer.data(), buffer.size());
+            if (got <= 0) {
+                if (got == 0 || device.atEnd()) break;
                 return fail(FontFileRead::CannotRead);
             }
+            const QByteArray piece = QByteArray::fromRawData(buffer.constData(), static_cast<qsizetype>(got));
             gotAny = true;
             total += piece.size();
             if (total > kFontFileMaxBytes) return fail(FontFileRead::TooLarge);
