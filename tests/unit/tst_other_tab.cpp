@@ -175,7 +175,6 @@ private slots:
         };
         check(false);
         r.w().MnuViewJapanese->trigger();
-        if (r.w().MnuFile->title() != QStringLiteral("ファイル(&F)")) QSKIP("the caption table is not applied yet");
         check(true);
         r.w().MnuViewEnglish->trigger();
         check(false);
