@@ -3,6 +3,7 @@
 // character-set print reach the printer; the serial number is registered
 // into its state and read back by the printer-information read; the notice
 // the printer sends after its restart shows in the receive-data box.
+#include "../unit/tst_lpt_rig.h"
 #include "SimSupport.h"
 
 #include "hrv450/simulator.h"
@@ -18,6 +19,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QtTest>
 
@@ -48,6 +50,31 @@ QByteArray printed(const hrv450::Simulator& sim)
 }
 
 int commandCount(const hrv450::Simulator& sim) { return sim.logLines().size(); }
+
+// The technician's way to ask anything: a query typed in hexadecimal, sent,
+// and its reply fetched through the File menu. Nothing pending gives the
+// one "No Receive Data" box, with no message of the link's own.
+void queryByHand(MainWindow& w, vxtest::MsgBoxRecorder& boxes, QChar letter)
+{
+    OtherTab& t = w.other;
+    boxes.clear();
+    w.MnuFileReceiveData->trigger();
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.boxes[0].title, QStringLiteral("Receive data"));
+    QCOMPARE(boxes.boxes[0].text, QStringLiteral("No Receive Data"));
+
+    t.ChkSendDataHex->setChecked(true);
+    t.TxtSendData->setText("1d4943");  // GS I 67: the model name
+    t.CmdSendData->click();
+    QTest::qWait(100);
+    boxes.clear();
+    w.MnuFileReceiveData->trigger();
+    QCOMPARE(boxes.titles(), QStringList{"Receive data"});
+    QCOMPARE(boxes.boxes[0].text,
+             QStringLiteral("Receive data length= 9\r\n5Fh, 48h, 52h, 56h, 2Dh, 34h, 35h, 30h, 00h, "));
+    const QString last = t.LstRecData->item(t.LstRecData->count() - 1)->text();
+    QCOMPARE(last, QString(letter) + QStringLiteral("255:  5F4852562D34353000"));
+}
 }  // namespace
 
 class TestOtherE2E : public QObject {
@@ -149,6 +176,22 @@ private slots:
         QVERIFY2(p->boxes.boxes.isEmpty(), qPrintable(p->boxes.titles().join(',')));
         QCOMPARE(t.TxtSerialNo->text(), QStringLiteral("A1234 6789"));
         QCOMPARE(w.info.LblModelID[4]->text(), QStringLiteral("A1234 6789"));
+    }
+
+    void queryByHandOnSerial()
+    {
+        hrv450::Simulator sim;
+        auto p = startOn(sim, true);
+        queryByHand(p->window(), p->boxes, u'R');
+    }
+
+    void queryByHandOnParallel()
+    {
+        lpttest::Rig r;
+        queryByHand(r.program->window(), r.boxes(), u'P');
+        QVERIFY(r.sim.state().actions.isEmpty());
+        r.program->window().MnuFileSendSelfTest->trigger();
+        QVERIFY(vxtest::waitFor([&] { return r.sim.state().actions == QStringList{"self test"}; }, 2000));
     }
 
     void doubleByteNumberNeverReachesPrinter()
