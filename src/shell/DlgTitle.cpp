@@ -46,7 +46,7 @@ DlgTitle::DlgTitle(QWidget* parent) : QDialog(parent)
     TmrTitle->setObjectName(QStringLiteral("TmrTitle"));
     TmrTitle->setSingleShot(true);
     // The splash time counts as a program wait: tests run it scaled.
-    TmrTitle->setInterval(static_cast<int>(std::lround(3000 * Clock::waitScale())));
+    TmrTitle->setInterval(static_cast<int>(Clock::scaledMs(3000)));
     connect(TmrTitle, &QTimer::timeout, this, [this] { TmrTitle_Timer(); });
     Form_Load();
 }

@@ -342,12 +342,12 @@ private slots:
         Main().MnuFileSendReset->trigger();
         QVERIFY(!Common.CommError);
         // 200 ms and the settling second, at the tests' wait scale.
-        QVERIFY(t.elapsed() >= qint64(1200 * Clock::waitScale()) - 5);
+        QVERIFY(t.elapsed() >= Clock::scaledMs(1200) - 5);
         QCOMPARE(r.trace.controlWrites, (QList<quint8>{quint8(during), quint8(after)}));
         QCOMPARE(int(r.peripheral.readControl()), after);
         if (control & 0x04) {
             QCOMPARE(r.peripheral.resetPulsesMs().size(), 1);
-            QVERIFY(r.peripheral.resetPulsesMs().first() >= qint64(200 * Clock::waitScale()) - 2);
+            QVERIFY(r.peripheral.resetPulsesMs().first() >= Clock::scaledMs(200) - 2);
         }
         QVERIFY(r.boxes().boxes.isEmpty());
     }

@@ -82,13 +82,23 @@ private slots:
         QVERIFY2(ticks >= 8 && ticks <= 11, qPrintable(QString::number(ticks)));
     }
 
+    void scaled_data()
+    {
+        QTest::addColumn<int>("ms");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("short waits stay whole") << 80 << 80;
+        QTest::newRow("the rest is scaled") << 1000 << 190;
+    }
     void scaled()
     {
+        QFETCH(int, ms);
+        QFETCH(int, expected);
         Clock::setWaitScale(0.1);
+        QCOMPARE(Clock::scaledMs(ms), qint64(expected));
         QElapsedTimer t;
         t.start();
-        Wait(1000);
-        QVERIFY(t.elapsed() >= 98 && t.elapsed() < 160);
+        Wait(ms);
+        QVERIFY2(t.elapsed() >= expected - 2 && t.elapsed() < expected + 60, qPrintable(QString::number(t.elapsed())));
     }
 
     void idleWaitCostsNextToNothing()

@@ -23,6 +23,13 @@ void Clock::setTickOffset(quint32 offset) { g_offset = offset; }
 void Clock::setWaitScale(double scale) { g_scale = scale > 0 ? scale : 1.0; }
 double Clock::waitScale() { return g_scale; }
 
+qint64 Clock::scaledMs(qint64 ms)
+{
+    constexpr qint64 kUnscaled = 100;
+    if (ms <= kUnscaled) return ms;
+    return kUnscaled + std::llround(double(ms - kUnscaled) * g_scale.load());
+}
+
 void DoEvents(int maxMs)
 {
     if (!QCoreApplication::instance()) return;
@@ -43,8 +50,7 @@ void DoEvents(int maxMs)
 void Wait(int ms)
 {
     if (ms <= 0) return;
-    const qint64 scaled = std::llround(ms * Clock::waitScale());
-    Deadline end(scaled);
+    Deadline end(Clock::scaledMs(ms));
     while (!end.passed()) {
         DoEvents(static_cast<int>(qMax<qint64>(1, end.remaining())));
     }

@@ -13,6 +13,9 @@ void setTickOffset(quint32 offset);
 // smaller one so the printer's restart pauses do not slow the suite.
 void setWaitScale(double scale);
 double waitScale();
+// A program wait of ms under the scale. The first 100 ms are never scaled:
+// they are the time a reply needs to cross a real line, even in a test.
+qint64 scaledMs(qint64 ms);
 }
 
 inline bool tickBefore(quint32 a, quint32 b) { return static_cast<qint32>(a - b) < 0; }
