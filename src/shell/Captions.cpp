@@ -72,7 +72,12 @@ void setCaptions(bool japanese)
         l->setText(japanese ? PCInvalidValidCaption() : QString());
         l->setVisible(japanese);
     }
-    for (const CaptionRow& row : CaptionTable()) applyRow(row, japanese);
+    for (const CaptionRow& row : CaptionTable()) {
+        // The USB panel doubles as the printer-driver panel, which keeps the
+        // driver's caption while that link is the one in use.
+        if (Common.Interface == IfWinDriver && qstrcmp(row.name, "FraUSBIF") == 0) continue;
+        applyRow(row, japanese);
+    }
     SetTabUnitCaptions(japanese);
 
     // The Japanese-character settings exist for Japanese only.

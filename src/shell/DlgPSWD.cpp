@@ -88,7 +88,10 @@ void DlgPSWD::Form_Load()
 void DlgPSWD::CmdSet_Click()
 {
     const QString entry = TxtCode->text().toUpper();
+    // Checking the stored hashes takes a noticeable moment by design.
+    setCursor(Qt::WaitCursor);
     const int code = MatchAccessCode(entry, Site().accessCodes());
+    unsetCursor();
     if (code == 1 || code == 2) {
         Common.CancelFlag = false;
         ShowManagementListEditing();

@@ -481,6 +481,25 @@ private slots:
         QVERIFY(item->isChecked());
     }
 
+    // The shared USB panel keeps the driver link's caption while that link
+    // is in use, in both languages.
+    void driverPanelKeepsItsCaption()
+    {
+        auto* panel = Main().findChild<QGroupBox*>(QStringLiteral("FraUSBIF"));
+        QVERIFY(panel);
+        Common.Interface = IfWinDriver;
+        panel->setTitle(QStringLiteral("Windows Driver"));
+        switchTo(true);
+        QCOMPARE(panel->title(), QStringLiteral("Windows Driver"));
+        switchTo(false);
+        QCOMPARE(panel->title(), QStringLiteral("Windows Driver"));
+        Common.Interface = IfSerial;
+        switchTo(true);
+        QCOMPARE(panel->title(), QStringLiteral("ＵＳＢインターフェース"));
+        switchTo(false);
+        QCOMPARE(panel->title(), QStringLiteral("USB Interface"));
+    }
+
     // A program whose settings say Japanese comes up in Japanese at its
     // first activation.
     void startsInJapanese()
