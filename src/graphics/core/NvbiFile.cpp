@@ -23,6 +23,29 @@ QChar timeSeparator(const QLocale& locale)
     return QLatin1Char(':');
 }
 
+// Lines of these files are nearly always plain ASCII (hexadecimal digits);
+// those skip the code-page converter, which costs a call per character. The
+// two ASCII positions that CP932 maps elsewhere go through it.
+bool plainAscii(const char* p, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        if (c < 0x20 || c > 0x7D || c == 0x5C) return false;
+    }
+    return true;
+}
+QString decode(const QByteArray& bytes)
+{
+    return plainAscii(bytes.constData(), bytes.size()) ? QString::fromLatin1(bytes) : CodePage::toUnicode(bytes);
+}
+QByteArray encode(const QString& text)
+{
+    const QByteArray latin = text.toLatin1();
+    return plainAscii(latin.constData(), latin.size()) && latin.size() == text.size() && QString::fromLatin1(latin) == text
+               ? latin
+               : CodePage::fromUnicode(text);
+}
+
 QString twoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
 }  // namespace
 
@@ -119,7 +142,7 @@ bool NvbiLineReader::readText(QString* line)
 {
     QByteArray bytes;
     if (!readLine(&bytes)) return false;
-    *line = CodePage::toUnicode(bytes);
+    *line = decode(bytes);
     return true;
 }
 
@@ -161,13 +184,13 @@ NvbiReadResult NvbiParseImage(const QByteArray& fileBytes)
 QByteArray NvbiWriteImage(const NvbiImage& image, const QDateTime& when, const QLocale& locale)
 {
     const QByteArray crlf("\r\n");
-    QByteArray out = CodePage::fromUnicode(NvbiFileHeaderLine(when, locale)) + crlf;
+    QByteArray out = encode(NvbiFileHeaderLine(when, locale)) + crlf;
     out += NvbiSizeLine(image.size).toLatin1() + crlf;
     const QString white(2 * image.size.y, QLatin1Char('0'));
     for (int c = 0; c < 8 * image.size.x; ++c) {
         const QString column =
             c < image.columns.size() ? NvbiAdjustColumn(image.columns[c], image.size.y) : white;
-        out += CodePage::fromUnicode(column) + crlf;
+        out += encode(column) + crlf;
     }
     return out;
 }
