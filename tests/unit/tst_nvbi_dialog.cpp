@@ -195,17 +195,38 @@ private slots:
         QVERIFY(rig.titles().isEmpty());
     }
 
+    void missingFolder_data()
+    {
+        QTest::addColumn<bool>("japanese");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("English") << false << "Software does not use this function. (Software environment ERROR!)";
+        QTest::newRow("Japanese") << true << "この機能は本ソフトの環境に適していないため使用できません。";
+    }
     void missingFolder()
     {
-        Rig rig(false, false, false);
+        QFETCH(bool, japanese);
+        QFETCH(QString, text);
+        Rig rig(false, japanese, false);
         DlgNVBI d;
         QCOMPARE(rig.titles(), QStringList{"Environment ERROR"});
-        QCOMPARE(rig.program->boxes.boxes[0].text,
-                 QStringLiteral("Software does not use this function. (Software environment ERROR!)"));
+        QCOMPARE(rig.program->boxes.boxes[0].text, text);
         QCOMPARE(rig.program->boxes.boxes[0].style, unsigned(vbOKOnly | vbInformation));
         QVERIFY(!d.LstNVBIFile->isEnabled());
         QVERIFY(!d.MnuFileOpen->isEnabled());
         QVERIFY(!d.CboNVBISizeX->isEnabled() && !d.CboNVBISizeY->isEnabled());
+        // Saving still fails cleanly: there is no folder to write into.
+        InputAnswer input;
+        input.answer = "x";
+        d.MnuFileSave->trigger();
+        if (japanese) {
+            QCOMPARE(input.asked[0].title, QStringLiteral("ビットイメージデータの保存"));
+            QCOMPARE(input.asked[0].prompt, QStringLiteral("ファイル名を入力してください。"));
+        }
+        QCOMPARE(rig.titles(), (QStringList{"Environment ERROR", "Write Error"}));
+        QCOMPARE(rig.program->boxes.boxes[1].text,
+                 japanese ? QStringLiteral("ビットイメージの保存に失敗しました。")
+                          : QStringLiteral("Failed to store the bit image."));
+        QVERIFY(!QDir(NVBIFolder()).exists());
     }
 
     void showStored()
