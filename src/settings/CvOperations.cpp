@@ -45,24 +45,6 @@ void takeFromBox(CvIndex i)
     if (v >= 0) Cv.CvValues[i] = static_cast<quint8>(v);
 }
 
-// The closing window operation of the progress dialog while it stays open
-// for the automatic registration: bring it up to date, label unchanged.
-void refreshOpenAtReg()
-{
-    if (DlgAtReg* d = AtRegDialog()) {
-        d->raise();
-        d->repaint();
-    }
-    DoEvents();
-}
-
-void endAtReg()
-{
-    if (Common.Interactive)
-        EndAtReg();
-    else
-        refreshOpenAtReg();
-}
 }  // namespace
 
 void ReceiveCustomizedValues()
@@ -126,7 +108,7 @@ void RegistCustomizedValues()
     if (Common.CancelFlag) {
         HideProgressBar();
         DoEvents();
-        endAtReg();
+        FinishAtReg();
         return;
     }
 
@@ -157,7 +139,7 @@ void RegistCustomizedValues()
     HideProgressBar();
     DoEvents();
     // A failed send has had the link's own box; CommError stays for the caller.
-    endAtReg();
+    FinishAtReg();
 }
 
 void CmdCVReceive() { ReceiveCustomizedValues(); }

@@ -84,16 +84,6 @@ QString& memSwText(int n)
 
 void setComment(const QString& text) { tab().LblMemSWComment->setText(text); }
 
-// The closing window operation of the progress dialog while it stays open
-// for its caller: bring it up to date without changing its label.
-void refreshOpenAtReg()
-{
-    if (DlgAtReg* d = AtRegDialog()) {
-        d->raise();
-        d->repaint();
-    }
-    DoEvents();
-}
 
 void bitClick(int n, int Index)
 {
@@ -312,12 +302,6 @@ void SetMemSW()
         ShowAtReg();
     }
 
-    auto endAtReg = [] {
-        if (Common.Interactive)
-            EndAtReg();
-        else
-            refreshOpenAtReg();
-    };
 
     ShowProgressBar();
     m.setProgress(20);
@@ -326,7 +310,7 @@ void SetMemSW()
     if (!go) {
         HideProgressBar();
         DoEvents();
-        endAtReg();
+        FinishAtReg();
         return;
     }
 
@@ -348,7 +332,7 @@ void SetMemSW()
     m.setProgress(m.progressFull());
     Wait(300);
     HideProgressBar();
-    endAtReg();
+    FinishAtReg();
 }
 
 void LblMemSWN_MouseMove(int Index)

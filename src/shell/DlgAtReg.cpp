@@ -86,6 +86,20 @@ void UpdateAtReg()
     refreshWindow(g_dialog);
 }
 
+void RefreshAtReg()
+{
+    if (g_dialog) refreshWindow(g_dialog);
+    DoEvents();
+}
+
+void FinishAtReg()
+{
+    if (Common.Interactive)
+        EndAtReg();
+    else
+        RefreshAtReg();
+}
+
 void EndAtReg()
 {
     if (g_dialog) {

@@ -25,6 +25,11 @@ void ShowAtReg();
 void EndAtReg();
 // Re-reads the label from RequestCode while the dialog stays open.
 void UpdateAtReg();
+// Brings the open dialog up to date without changing its label.
+void RefreshAtReg();
+// A printer writer's end of the dialog: closed when the writer showed it
+// (Interactive), only refreshed while the automatic registration owns it.
+void FinishAtReg();
 DlgAtReg* AtRegDialog();
 
 }  // namespace vx
