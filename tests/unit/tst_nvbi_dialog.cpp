@@ -465,6 +465,25 @@ private slots:
         QCOMPARE(rig.titles(), QStringList{"Read Error"});
         QCOMPARE(rig.program->boxes.boxes[0].text, QStringLiteral("Failed to load the bit image file."));
         QVERIFY(d.isEnabled());
+
+        // A bitmap header announcing 60000 x 60000 pixels and holding none:
+        // refused without trying to hold gigabytes.
+        QByteArray bomb("BM");
+        auto le32 = [&](quint32 v) { for (int i = 0; i < 4; ++i) bomb += char((v >> (8 * i)) & 0xFF); };
+        le32(54 + 16); le32(0); le32(54);
+        le32(40); le32(60000); le32(60000);
+        bomb += QByteArray::fromHex("01001800"); le32(0); le32(0); le32(2835); le32(2835); le32(0); le32(0);
+        bomb += QByteArray(16, '\0');
+        const QString bombPath = Common.ProgramDir + "/bomb.bmp";
+        QFile b(bombPath);
+        QVERIFY(b.open(QIODevice::WriteOnly));
+        b.write(bomb);
+        b.close();
+        rig.program->boxes.clear();
+        files.answer = bombPath;
+        d.MnuFileOpen->trigger();
+        QCOMPARE(rig.titles(), QStringList{"Read Error"});
+        QVERIFY(d.isEnabled());
     }
 
     // Eight images of 28800 bytes pass the limit at the eighth add.
