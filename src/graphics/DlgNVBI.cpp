@@ -84,6 +84,7 @@ DlgNVBI::DlgNVBI(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Set and Registration of NV Bit image"));
     buildControls();
     resize(640, 480);
+    layoutControls();
     g_current = this;
     Form_Load();
 }
@@ -158,7 +159,7 @@ void DlgNVBI::layoutControls()
     menuBar->setGeometry(0, 0, width(), top);
     const int w = width(), h = height() - top;
     const int picW = qMax(40, w - 170), picH = qMax(40, h - 50);
-    if (PicFrame->width() == 0 || (w > 200 && h > 100)) PicFrame->setGeometry(4, top + 4, picW, picH);
+    if (w > 200 && h > 100) PicFrame->setGeometry(4, top + 4, picW, picH);
 
     const int x = w - 162, cw = 156;
     int y = top + 4;
@@ -176,7 +177,7 @@ void DlgNVBI::layoutControls()
     y += 30;
     LblNVSize->setGeometry(x, y, cw, 22);
 
-    const int by = top + 4 + picH + 12;
+    const int by = PicFrame->geometry().bottom() + 12;
     LblNVBISize[0]->setGeometry(4, by, 40, 24);
     CboNVBISizeX->setGeometry(46, by, 70, 24);
     LblNVBISize[1]->setGeometry(120, by, 12, 24);

@@ -27,6 +27,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QtTest>
 
@@ -193,6 +194,17 @@ private slots:
         QCOMPARE(d.CmdAddNVBI->text(), japanese ? QStringLiteral("追加") : QStringLiteral("Add"));
         QCOMPARE(d.CmdSelNVBIDel->text(), japanese ? QStringLiteral("削除") : QStringLiteral("Del"));
         QVERIFY(rig.titles().isEmpty());
+
+        // The picture frame follows the window: 170 narrower and 50 lower
+        // than the area under the menu bar; a tiny window leaves it alone.
+        d.show();
+        d.resize(700, 500);
+        QTRY_COMPARE(d.size(), QSize(700, 500));
+        const int inner = 500 - d.menuBar->height();
+        QTRY_COMPARE(d.PicFrame->size(), QSize(530, inner - 50));
+        d.resize(180, 300);
+        QTRY_COMPARE(d.size().width(), 180);
+        QCOMPARE(d.PicFrame->size(), QSize(530, inner - 50));
     }
 
     void missingFolder_data()
