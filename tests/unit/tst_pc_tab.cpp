@@ -442,6 +442,22 @@ private slots:
         QCOMPARE(r.rows().size(), 0);
     }
 
+    // Before the first activation the list is emptied without a question.
+    void clearDuringStartUp()
+    {
+        ProgramOptions o;
+        o.serial = std::make_unique<FakeSerial>();
+        o.activate = false;
+        Program p(std::move(o));
+        QVERIFY(Common.StartUpMode);
+        QVERIFY(p.boxes.boxes.isEmpty());
+        PcListAdd(PcList, " x", "1B4501", "PCBold= Valid");
+        CmdPCClear_Click();
+        QVERIFY(p.boxes.boxes.isEmpty());
+        QCOMPARE(PcList.count(), 0);
+        QCOMPARE(p.window().pc.LblPCCount->text(), QStringLiteral("0/50"));
+    }
+
     void initialView()
     {
         Rig r(true);
