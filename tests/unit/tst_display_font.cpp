@@ -44,12 +44,42 @@ class TestDisplayFont : public QObject {
     std::unique_ptr<Program> program;
 
 private slots:
-    void init()
+    // One program life for the suite; each case starts from the display
+    // font defaults in English with a dialog that holds nothing yet.
+    void initTestCase()
     {
         program = std::make_unique<Program>();
         QVERIFY(program->loaded());
     }
-    void cleanup() { program.reset(); }
+    void cleanupTestCase() { program.reset(); }
+    void init()
+    {
+        Common.DisplayFontJpn.clear();
+        Common.DisplayFontEng.clear();
+        Common.DisplayFontSizeJpn = Common.DisplayFontSizeEng = 11;
+        ResetDisplayFontDialog();
+        MnuViewEnglish_Click();
+        QCOMPARE(Common.DisplayFontName, QStringLiteral("Times New Roman"));
+        QCOMPARE(Common.DisplayFontSize, 11);
+    }
+
+    // Japanese marks the window and its tab controls with the Shift-JIS
+    // character set, and they keep it in English.
+    // (first: no Japanese switch has happened in this program yet)
+    void characterSet()
+    {
+        MainWindow& m = Main();
+        QWidget* four[] = {&m, m.SSTabMain, m.pc.SSTabPC, m.cv.SSTabCV};
+        for (QWidget* w : four) QCOMPARE(DisplayFontCharSet(w), 0);
+        MnuViewJapanese_Click();
+        for (QWidget* w : four) QCOMPARE(DisplayFontCharSet(w), kShiftJisCharSet);
+        QVERIFY(m.SSTabMain->tabBar()->font().families().contains(JapaneseFallbackFamily()));
+        MnuViewEnglish_Click();
+        for (QWidget* w : four) QCOMPARE(DisplayFontCharSet(w), kShiftJisCharSet);
+        QCOMPARE(m.SSTabMain->tabBar()->font().family(), QStringLiteral("Times New Roman"));
+        // Buttons are not among the four.
+        QCOMPARE(DisplayFontCharSet(control(QStringLiteral("CmdMemSW(0)"))), 0);
+    }
 
     void rounding_data()
     {
@@ -226,23 +256,6 @@ private slots:
         QCOMPARE(m.menuBar()->font().pointSizeF(), menuSize);
         QVERIFY(!m.SSTabMain->isHidden());
         QVERIFY(m.cursor().shape() != Qt::WaitCursor);
-    }
-
-    // Japanese marks the window and its tab controls with the Shift-JIS
-    // character set, and they keep it in English.
-    void characterSet()
-    {
-        MainWindow& m = Main();
-        QWidget* four[] = {&m, m.SSTabMain, m.pc.SSTabPC, m.cv.SSTabCV};
-        for (QWidget* w : four) QCOMPARE(DisplayFontCharSet(w), 0);
-        MnuViewJapanese_Click();
-        for (QWidget* w : four) QCOMPARE(DisplayFontCharSet(w), kShiftJisCharSet);
-        QVERIFY(m.SSTabMain->tabBar()->font().families().contains(JapaneseFallbackFamily()));
-        MnuViewEnglish_Click();
-        for (QWidget* w : four) QCOMPARE(DisplayFontCharSet(w), kShiftJisCharSet);
-        QCOMPARE(m.SSTabMain->tabBar()->font().family(), QStringLiteral("Times New Roman"));
-        // Buttons are not among the four.
-        QCOMPARE(DisplayFontCharSet(control(QStringLiteral("CmdMemSW(0)"))), 0);
     }
 
     // While the fonts change the main tabs are hidden under the hourglass.
