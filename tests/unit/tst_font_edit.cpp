@@ -103,7 +103,25 @@ struct DialogScript {
 
 class TestFontEdit : public QObject {
     Q_OBJECT
+    // One program life serves the rows of the table-driven view tests; every
+    // other test starts its own.
+    std::unique_ptr<Rig> m_shared;
+    Rig& shared(int font)
+    {
+        if (!m_shared) m_shared = std::make_unique<Rig>();
+        m_shared->selectFont(font);
+        CboEditFont_Click();
+        return *m_shared;
+    }
+
 private slots:
+    void init()
+    {
+        const QByteArray name = QTest::currentTestFunction();
+        if (name != "clickLimits" && name != "gridLimitsByFont") m_shared.reset();
+    }
+    void cleanupTestCase() { m_shared.reset(); }
+
     void startUpMap()
     {
         Rig r;
@@ -171,7 +189,8 @@ private slots:
     {
         QFETCH(QPointF, at);
         QFETCH(int, code);
-        Rig r;
+        Rig& r = shared(0);
+        QCOMPARE(int(Fonts.EditCode), 0);
         click(r.t().PicFont, at);
         QCOMPARE(int(Fonts.EditCode), code);
         // Another button than the left one selects nothing.
@@ -232,8 +251,8 @@ private slots:
         QFETCH(int, font);
         QFETCH(QPointF, at);
         QFETCH(bool, inside);
-        Rig r;
-        r.selectFont(font);
+        Rig& r = shared(font);
+        QVERIFY(gridDots().isEmpty());
         mouse(r.t().PicEditFont, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
         QCOMPARE(gridDots().size(), inside ? 1 : 0);
         QCOMPARE(!r.t().LblEditFontXY->text().isEmpty(), inside);
