@@ -55,27 +55,46 @@ void writeNvb(const QString& name, int x, int y, int columns = -1, const QString
     f.write(out);
 }
 
-struct Rig {
+// One program life serves the whole suite (each life costs a start-up and
+// an exit); every case starts from a clean NV image folder, an empty box
+// record, a fresh fake line and the mode and language it asks for, which the
+// window reads when it loads.
+struct Shared {
     FakeSerial* serial = nullptr;
     std::unique_ptr<Program> program;
-    QByteArray modelReply = QByteArray(1, '\x75');
+    QByteArray modelReply;
     QList<int> timeOutsSeen;
+};
+Shared* g_shared = nullptr;
+
+struct Rig {
+    FakeSerial* serial;
+    Program* program;
+    QByteArray& modelReply;
+    QList<int>& timeOutsSeen;
     explicit Rig(bool special = false, bool japanese = false, bool folder = true)
+        : serial(g_shared->serial), program(g_shared->program.get()), modelReply(g_shared->modelReply),
+          timeOutsSeen(g_shared->timeOutsSeen)
     {
-        auto fake = std::make_unique<FakeSerial>();
-        serial = fake.get();
+        modelReply = QByteArray(1, '\x75');
         serial->onOutput = [this](quint8) {
             timeOutsSeen << Common.IfTimeOut;
             if (serial->written.endsWith(kModelQuery)) serial->input += modelReply;
         };
-        ProgramOptions o;
-        o.serial = std::move(fake);
-        o.commandLine = special ? "-Q" : "";
-        o.japanese = japanese;
-        program = std::make_unique<Program>(std::move(o));
+        serial->isOpen = true;
+        serial->input.clear();
+        serial->written.clear();
+        timeOutsSeen.clear();
+        Common.SpecialMode = special;
+        Common.Language = japanese;
+        Common.IfTimeOut = 7;
+        Common.CommError = false;
+        Main().MnuSetModelCheck->setChecked(true);
+        Main().other.CboPrintNVBI->setCurrentIndex(0);
+        QDir(NVBIFolder()).removeRecursively();
         if (folder) QDir().mkpath(NVBIFolder());
         program->boxes.clear();
-        serial->written.clear();
+        program->boxes.script.clear();
     }
     QStringList titles() const { return program->boxes.titles(); }
 };
@@ -152,6 +171,21 @@ QStringList fileLines(const QString& path)
 class TestNvbiDialog : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        g_shared = new Shared;
+        auto fake = std::make_unique<FakeSerial>();
+        g_shared->serial = fake.get();
+        ProgramOptions o;
+        o.serial = std::move(fake);
+        g_shared->program = std::make_unique<Program>(std::move(o));
+        QVERIFY(g_shared->program->loaded());
+    }
+    void cleanupTestCase()
+    {
+        delete g_shared;
+        g_shared = nullptr;
+    }
     void loadWindow_data()
     {
         QTest::addColumn<bool>("special");
