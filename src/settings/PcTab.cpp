@@ -71,24 +71,6 @@ QPushButton* newButton(QWidget* parent, const QString& name, const char* caption
     return b;
 }
 
-// The closing window operation for a progress dialog that stays open for its
-// caller (the automatic registration changes its label itself).
-void refreshOpenAtReg()
-{
-    if (DlgAtReg* d = AtRegDialog()) {
-        d->raise();
-        d->repaint();
-    }
-    DoEvents();
-}
-void endAtReg()
-{
-    if (Common.Interactive)
-        EndAtReg();
-    else
-        refreshOpenAtReg();
-}
-
 bool ask(const char* japanese, const char* english, const char* title)
 {
     return MsgBox(L(japanese, english), vbOKCancel | vbInformation | vbDefaultButton2, QString::fromLatin1(title)) ==
@@ -469,7 +451,7 @@ void CmdPCSend_Click()
     Wait(500);
     HideProgressBar();
     DoEvents();
-    endAtReg();
+    FinishAtReg();
 }
 
 void CmdPCRegistSet_Click()
@@ -497,7 +479,7 @@ void CmdPCRegistSet_Click()
     }
     HideProgressBar();
     DoEvents();
-    endAtReg();
+    FinishAtReg();
 }
 
 void CmdPCRegistInit_Click()
