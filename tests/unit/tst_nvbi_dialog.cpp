@@ -658,7 +658,23 @@ private slots:
         rig.serial->written.clear();
         rig.timeOutsSeen.clear();
         QCOMPARE(Common.IfTimeOut, 7);
+        // What the window shows while each byte goes out: counter and bar.
+        QStringList labels;
+        QList<int> widths;
+        const auto reply = rig.serial->onOutput;
+        rig.serial->onOutput = [&](quint8 b) {
+            reply(b);
+            if (labels.isEmpty() || labels.last() != d.LblCount->text()) labels << d.LblCount->text();
+            if (widths.isEmpty() || widths.last() != d.progress()) widths << d.progress();
+        };
         d.MnuFileRegist->trigger();
+        QVERIFY2(labels.contains("1/2  16") && labels.contains("1/2  1") && labels.contains("2/2  7"),
+                 qPrintable(labels.join('|')));
+        QVERIFY(!labels.contains("2/2  6"));  // the white columns go out after the counter is emptied
+        QCOMPARE(widths.first(), 5);  // the model query
+        QVERIFY(widths.contains(10));  // the header
+        QVERIFY(widths.contains(110 - 16 / 6) && widths.contains(110 - 1 / 6));
+        QCOMPARE(widths.last(), d.progressFull());  // the test page
         QCOMPARE(rig.titles(), QStringList{"NVBI Registration"});
         QCOMPARE(rig.program->boxes.boxes[0].text, QStringLiteral("Register the NV Bit image to Printer."));
         QCOMPARE(rig.program->boxes.boxes[0].style, unsigned(vbOKCancel | vbInformation | vbDefaultButton2));
