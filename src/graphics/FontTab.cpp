@@ -506,6 +506,8 @@ void MnuFileSaveFont_Click()
     // Written beside the old file and put in its place only when complete, so
     // a failed save leaves an existing file as it was.
     QSaveFile file(path);
+    // A folder where no file can be made beside the old one is written in place.
+    file.setDirectWriteFallback(true);
     if (file.open(QIODevice::WriteOnly)) {
         bool ok = true;
         auto put = [&](const QString& line) {

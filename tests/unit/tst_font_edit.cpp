@@ -605,7 +605,7 @@ private slots:
         QVERIFY(r.w().isEnabled());
     }
 
-    void saveFailureKeepsOldFile()
+    void saveIntoMissingFolderFails()
     {
         Rig r;
         QTemporaryDir dir;
