@@ -49,8 +49,12 @@ T* named(T* w, const QString& name)
 }
 
 // Entry text of a file: a blank and the upper-cased name without its
-// extension (the last 4 characters).
-QString entryText(const QString& fileName) { return QLatin1Char(' ') + fileName.left(fileName.size() - 4).toUpper(); }
+// extension (the last 4 characters), shown without the name's own leading or
+// trailing blanks. The entry keeps the real file name to open it by.
+QString entryText(const QString& fileName)
+{
+    return QLatin1Char(' ') + fileName.left(fileName.size() - 4).trimmed().toUpper();
+}
 
 // A name typed for saving must stay a file name inside the NV image folder.
 bool plainFileName(const QString& name)

@@ -8,6 +8,7 @@
 #include "graphics/NvbiPicture.h"
 #include "graphics/core/NvbiFile.h"
 #include "graphics/core/NvbiFrames.h"
+#include "graphics/core/NvbiReduce.h"
 #include "link/core/HexCodec.h"
 #include "platform/FileDialogs.h"
 #include "platform/InputBox.h"
@@ -350,7 +351,13 @@ private slots:
         QVERIFY2(NvbiTagAccepted(l[0]) && l[0].startsWith("VELNORIX    "), qPrintable(l[0]));
         QVERIFY(QRegularExpression("^VELNORIX    \\S+\\.\\d\\d\\.\\d{4}  \\d\\d.\\d\\d$").match(l[0]).hasMatch());
         QCOMPARE(l.mid(1), (QStringList{"0101", "80", "00", "00", "00", "00", "00", "00", "00"}));
-        QVERIFY(texts(d.LstNVBIFile).contains("   CORNER"));
+        QVERIFY(texts(d.LstNVBIFile).contains(" CORNER"));
+        // The entry opens the file with the blanks in its name.
+        d.PicNVBI->clearPicture();
+        show(d, " CORNER");
+        QVERIFY(rig.titles().isEmpty());
+        QCOMPARE(d.PicNVBI->point(0, 0), qint64(0));
+        QCOMPARE(d.PicNVBI->point(1, 0), NvbiColourNumber(255, 255, 255));
         QVERIFY(d.LblCount->isHidden());
         QVERIFY(d.isEnabled());
 
