@@ -128,7 +128,9 @@ private slots:
 
     void lampsRepaintOnlyOnChange()
     {
-        Rig r;
+        // DSR off from the start, so no monitor tick during the start-up's
+        // waits can repaint the lamp before the checks below.
+        Rig r([] { static_cast<FakeSerial&>(Main().MSComm()).dsr = false; });
         Lamp* lamp = r.w().link.ShpSignalDTR;
         QCOMPARE(lamp->fillColor(), Lamp::Red);  // painted red by the open
         const int fills = lamp->fillCount();
