@@ -230,10 +230,6 @@ void FontTab::build(QWidget* page)
     connectFontHandlers(*this, page);
 }
 
-// The tab's button captions come from the caption table with the rest of
-// the window; nothing of the tab is relabelled on its own.
-void SetFontTabCaptions(bool) {}
-
 // ---------------------------------------------------------------- the map
 
 void ResetFontGrid()

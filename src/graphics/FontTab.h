@@ -56,7 +56,4 @@ void CmdEditFontRegist_Click();
 void MnuFileSaveFont_Click();
 void MnuFileReadFont_Click();
 
-// Captions of the tab's buttons in the chosen language.
-void SetFontTabCaptions(bool japanese);
-
 }  // namespace vx
