@@ -75,14 +75,14 @@ QComboBox*& member(CvTab& t, CvIndex i)
 // One value row of a page: caption label, box (and the density's paper label).
 void addRow(CvTab& t, QWidget* page, QGridLayout* grid, int row, CvIndex i)
 {
-    const CvSpec& spec = CvSpecOf(i);
-    auto* label = new QLabel(QString::fromLatin1(spec.english), page);
+    const CvSpec& def = CvSpecOf(i);
+    auto* label = new QLabel(QString::fromLatin1(def.english), page);
     label->setObjectName(QStringLiteral("LblCVComment(%1)").arg(int(i)));
     label->setToolTip(CvCodeHint(i));
     t.LblCVComment[i] = label;
 
     auto* box = new QComboBox(page);
-    box->setObjectName(QString::fromLatin1(spec.combo));
+    box->setObjectName(QString::fromLatin1(def.combo));
     box->setMaxVisibleItems(16);
     // The window's design gives the paper-width box the density list; the
     // start-up replaces it with the widths.

@@ -105,7 +105,7 @@ const QList<CustomValueSpec>& customValueSpecs()
     // n is what GS ( E fn 5 wrote; report() is the number fn 6 answers. The
     // head temperature, line feeds and voltages are written as levels or
     // halved/quartered amounts but reported in degrees, dots and 0.14 V steps.
-    static const QList<CustomValueSpec> specs = {
+    static const QList<CustomValueSpec> table = {
         {5, "print density", 0,
          [](quint16 n) { return n <= 8 || n >= 65530; }, [](quint16 n) { return quint32(n); }},
         {6, "print speed", 9, [](quint16 n) { return n >= 1 && n <= 9; }, [](quint16 n) { return quint32(n); }},
@@ -130,7 +130,7 @@ const QList<CustomValueSpec>& customValueSpecs()
         {211, "low voltage", 2, [](quint16 n) { return n >= 1 && n <= 3; },
          [](quint16 n) { return quint32(117 + 3 * n); }},  // 120, 123, 126
     };
-    return specs;
+    return table;
 }
 
 const CustomValueSpec* findCustomValue(quint8 a)
@@ -143,23 +143,23 @@ const CustomValueSpec* findCustomValue(quint8 a)
 
 const QList<SerialIfSpec>& serialIfSpecs()
 {
-    static const QList<SerialIfSpec> specs = {
+    static const QList<SerialIfSpec> table = {
         {1, "transmission speed", "19200", {"2400", "4800", "9600", "19200", "38400"}},
         {2, "parity", "0", {"0", "1", "2"}},
         {3, "flow control", "0", {"0", "1"}},
         {4, "data bits", "8", {"7", "8"}},
     };
-    return specs;
+    return table;
 }
 
 const QList<UserFontSpec>& userFontSpecs()
 {
-    static const QList<UserFontSpec> specs = {
+    static const QList<UserFontSpec> table = {
         {0x0C, "font A 12 x 24", 3, 12},
         {0x0A, "font B 9 x 17", 3, 9},
         {0x11, "font C 8 x 16", 2, 8},
     };
-    return specs;
+    return table;
 }
 
 PrinterModel::PrinterModel()
@@ -321,10 +321,10 @@ Outcome PrinterModel::fnSetCustomValues(const QByteArray& data)
     for (qsizetype i = 0; i < data.size(); i += 3) {
         const quint8 a = u8(data, i);
         const quint16 n = quint16(u8(data, i + 1) | (u8(data, i + 2) << 8));
-        const CustomValueSpec* spec = findCustomValue(a);
-        if (!spec)
+        const CustomValueSpec* row = findCustomValue(a);
+        if (!row)
             return refused(QStringLiteral("unknown customized value a=%1").arg(a));
-        if (!spec->valid(n))
+        if (!row->valid(n))
             return refused(QStringLiteral("value %1 out of range for a=%2").arg(n).arg(a));
         values.insert(a, n);
     }
@@ -337,16 +337,16 @@ Outcome PrinterModel::fnReadCustomValue(const QByteArray& data)
     if (data.size() != 1)
         return refused(QStringLiteral("malformed: expected one code"));
     const quint8 a = u8(data, 0);
-    const CustomValueSpec* spec = findCustomValue(a);
-    if (!spec)
+    const CustomValueSpec* row = findCustomValue(a);
+    if (!row)
         return refused(QStringLiteral("unknown customized value a=%1").arg(a));
-    const quint16 n = state_.customValues.value(a, spec->shipment);
+    const quint16 n = state_.customValues.value(a, row->shipment);
     QByteArray r("\x37\x27", 2);
     r += decimal(a);
     r += '\x1F';
-    r += decimal(spec->report(n));
+    r += decimal(row->report(n));
     r += '\0';
-    return answered(r, QString::fromLatin1(spec->name));
+    return answered(r, QString::fromLatin1(row->name));
 }
 
 Outcome PrinterModel::fnCopyUserChars(const QByteArray& data)

@@ -10,10 +10,10 @@ PrinterState PrinterState::shipped()
     // Switch 2 has bits 1 to 4 ON (bit 2-1 is reserved and fixed ON); the
     // others are all OFF.
     s.shipment.memSwitches = {0x00, 0x0F, 0x00, 0x00};
-    for (const CustomValueSpec& spec : customValueSpecs())
-        s.shipment.customValues.insert(spec.a, spec.shipment);
-    for (const SerialIfSpec& spec : serialIfSpecs())
-        s.shipment.serialIf.insert(spec.a, QByteArray(spec.shipment));
+    for (const CustomValueSpec& row : customValueSpecs())
+        s.shipment.customValues.insert(row.a, row.shipment);
+    for (const SerialIfSpec& row : serialIfSpecs())
+        s.shipment.serialIf.insert(row.a, QByteArray(row.shipment));
 
     s.memSwitches = s.shipment.memSwitches;
     s.customValues = s.shipment.customValues;

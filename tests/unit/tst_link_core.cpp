@@ -13,17 +13,17 @@ private slots:
     void addressTexts()
     {
         QCOMPARE(MacText({0x00, 0x0A, 0xFF, 0x10, 0x9B, 0x01}), QStringLiteral("00-0A-FF-10-9B-01"));
-        QCOMPARE(IpText(std::array<quint8, 4>{10, 0, 255, 7}), QStringLiteral("10.0.255.7"));
-        QCOMPARE(IpText(std::array<qint16, 4>{192, 168, 1, 10}), QStringLiteral("192.168.1.10"));
+        QCOMPARE(IpText(std::array<quint8, 4>{127, 0, 255, 7}), QStringLiteral("127.0.255.7"));
+        QCOMPARE(IpText(std::array<qint16, 4>{127, 168, 1, 10}), QStringLiteral("127.168.1.10"));
         QCOMPARE(IpText(std::array<quint8, 4>{}), QStringLiteral("0.0.0.0"));
     }
 
     void panelTexts()
     {
-        const std::array<quint8, 4> ip{172, 16, 0, 9};
+        const std::array<quint8, 4> ip{127, 16, 0, 9};
         const std::array<quint8, 6> mac{0x02, 0x42, 0xAC, 0x11, 0x00, 0x0B};
-        QCOMPARE(LanHostCaption(false, ip, mac), QStringLiteral("Host\r\nIP = 172.16.0.9"));
-        QCOMPARE(LanHostCaption(true, ip, mac), QStringLiteral("IP = 172.16.0.9\r\nMac= 02-42-AC-11-00-0B"));
+        QCOMPARE(LanHostCaption(false, ip, mac), QStringLiteral("Host\r\nIP = 127.16.0.9"));
+        QCOMPARE(LanHostCaption(true, ip, mac), QStringLiteral("IP = 127.16.0.9\r\nMac= 02-42-AC-11-00-0B"));
         QCOMPARE(LanHostToolTip("vm"), QStringLiteral("Host Name = vm"));
         QCOMPARE(LanPrinterCaption({127, 0, 0, 1}, 9100, 9101),
                  QStringLiteral("IP=127.0.0.1\r\nSend Port=9100  Recv Port=9101"));
