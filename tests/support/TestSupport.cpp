@@ -82,6 +82,24 @@ Program::~Program()
 
 vx::MainWindow& Program::window() { return *m_window; }
 
+FakeLine::FakeLine(bool special, bool japanese, bool answerModel)
+{
+    auto fake = std::make_unique<vx::FakeSerial>();
+    serial = fake.get();
+    serial->onOutput = [this, answerModel](quint8) {
+        static const QByteArray kModelQuery("\x1d\x49\x01", 3);
+        if (answerModel && serial->written.endsWith(kModelQuery)) serial->input += modelReply;
+        if (onByte) onByte();
+    };
+    ProgramOptions o;
+    o.serial = std::move(fake);
+    o.commandLine = special ? QStringLiteral("-Q") : QString();
+    o.japanese = japanese;
+    program = std::make_unique<Program>(std::move(o));
+    program->boxes.clear();
+    serial->written.clear();
+}
+
 void Program::exit()
 {
     if (m_exited || !m_window) return;

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 namespace vx {
@@ -59,6 +60,19 @@ private:
     std::unique_ptr<vx::MainWindow> m_window;
     bool m_loaded = false;
     bool m_exited = false;
+};
+
+// A program on a fake serial line. After every byte the program writes, the
+// far end answers the model query (GS I 1) with modelReply when asked to,
+// then runs onByte: a suite's own printer.
+struct FakeLine {
+    vx::FakeSerial* serial = nullptr;
+    std::unique_ptr<Program> program;
+    QByteArray modelReply = QByteArray(1, '\x75');
+    std::function<void()> onByte;
+    explicit FakeLine(bool special = false, bool japanese = false, bool answerModel = true);
+    vx::MainWindow& w() { return program->window(); }
+    MsgBoxRecorder& boxes() { return program->boxes; }
 };
 
 // Processes events until cond() holds or ms pass; returns cond().

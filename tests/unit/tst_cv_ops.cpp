@@ -59,42 +59,27 @@ const QString kAllUserLines = "Data Error fn=6,a=  5\r\nData Error fn=6,a=  6\r\
 // A fake serial line whose far end answers the model query and the three
 // read frames with set replies, and notes the progress and the window's
 // state whenever a frame has been written.
-struct Rig {
-    FakeSerial* serial = nullptr;
-    std::unique_ptr<Program> program;
-    QByteArray modelReply = QByteArray(1, '\x75');
+struct Rig : vxtest::FakeLine {
     QByteArray userReply = defaultUser();
     QByteArray serialReply = defaultSerial();
     QByteArray mgmtReply = defaultMgmt();
     QList<int> progressAtFrames;
     QList<bool> enabledAtFrames;
-    explicit Rig(bool special = false, bool japanese = false)
+    explicit Rig(bool special = false, bool japanese = false) : FakeLine(special, japanese)
     {
-        auto fake = std::make_unique<FakeSerial>();
-        serial = fake.get();
-        serial->onOutput = [this](quint8) {
+        onByte = [this] {
             const QByteArray& w = serial->written;
             auto noteFrame = [this] {
                 progressAtFrames << program->window().progress();
                 enabledAtFrames << program->window().isEnabled();
             };
-            if (w.endsWith(kModelQuery)) serial->input += modelReply;
             if (w.endsWith(kUserQuery)) serial->input += userReply, noteFrame();
             if (w.endsWith(kSerialQuery)) serial->input += serialReply, noteFrame();
             if (w.endsWith(kMgmtQuery)) serial->input += mgmtReply, noteFrame();
             if (w.endsWith(kLeave)) noteFrame();
         };
-        ProgramOptions o;
-        o.serial = std::move(fake);
-        o.commandLine = special ? "-Q" : "";
-        o.japanese = japanese;
-        program = std::make_unique<Program>(std::move(o));
-        program->boxes.clear();
-        serial->written.clear();
     }
-    MainWindow& w() { return program->window(); }
     CvTab& t() { return program->window().cv; }
-    vxtest::MsgBoxRecorder& boxes() { return program->boxes; }
     QByteArray afterModelQuery() const
     {
         QByteArray w = serial->written;

@@ -46,20 +46,16 @@ Replies goodReplies()
 // A fake serial line whose far end answers GS I n from a table. It notes for
 // each query the progress width and whether the window was busy when the
 // query's last byte went out.
-struct Rig {
-    FakeSerial* serial = nullptr;
-    std::unique_ptr<Program> program;
+struct Rig : vxtest::FakeLine {
     Replies replies = goodReplies();
     QList<int> queries;
     QList<int> progressAtQuery;
     bool busyAtEveryQuery = true;
     std::function<void(int)> onQuery;
 
-    explicit Rig(bool special = false, bool japanese = false)
+    explicit Rig(bool special = false, bool japanese = false) : FakeLine(special, japanese, false)
     {
-        auto fake = std::make_unique<FakeSerial>();
-        serial = fake.get();
-        serial->onOutput = [this](quint8) {
+        onByte = [this] {
             const QByteArray& w = serial->written;
             if (w.size() < 3 || w[w.size() - 3] != '\x1D' || w[w.size() - 2] != '\x49') return;
             const int n = static_cast<quint8>(w.back());
@@ -69,18 +65,9 @@ struct Rig {
             if (onQuery) onQuery(n);
             serial->input += replies.value(n);
         };
-        ProgramOptions o;
-        o.serial = std::move(fake);
-        o.commandLine = special ? "-Q" : "";
-        o.japanese = japanese;
-        program = std::make_unique<Program>(std::move(o));
-        program->boxes.clear();
-        serial->written.clear();
         w().other.LstRecData->clear();
     }
-    MainWindow& w() { return program->window(); }
     InfoTab& t() { return program->window().info; }
-    vxtest::MsgBoxRecorder& boxes() { return program->boxes; }
     QString id(int i) { return t().LblModelID[i]->text(); }
     QStringList ids()
     {

@@ -40,30 +40,15 @@ QString initialReply()
 
 // A fake serial line whose far end answers the model query and the four
 // memory-switch reads with set replies.
-struct Rig {
-    FakeSerial* serial = nullptr;
-    std::unique_ptr<Program> program;
-    QByteArray modelReply = QByteArray(1, '\x75');
+struct Rig : vxtest::FakeLine {
     QByteArray memReply = QByteArray::fromHex(initialReply().toLatin1());
-    explicit Rig(bool special = false, bool japanese = false)
+    explicit Rig(bool special = false, bool japanese = false) : FakeLine(special, japanese)
     {
-        auto fake = std::make_unique<FakeSerial>();
-        serial = fake.get();
-        serial->onOutput = [this](quint8) {
-            if (serial->written.endsWith(kModelQuery)) serial->input += modelReply;
+        onByte = [this] {
             if (serial->written.endsWith(kReadQuery)) serial->input += memReply;
         };
-        ProgramOptions o;
-        o.serial = std::move(fake);
-        o.commandLine = special ? "-Q" : "";
-        o.japanese = japanese;
-        program = std::make_unique<Program>(std::move(o));
-        program->boxes.clear();
-        serial->written.clear();
     }
-    MainWindow& w() { return program->window(); }
     MemSwTab& t() { return program->window().memsw; }
-    vxtest::MsgBoxRecorder& boxes() { return program->boxes; }
     // The view of switch n as eight characters: "1" ON, "0" OFF, "?" both
     // buttons, "!" none (never allowed).
     QString view(int n)

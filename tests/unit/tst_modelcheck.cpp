@@ -18,26 +18,8 @@ using vxtest::ProgramOptions;
 
 namespace {
 // A fake serial line whose far end answers GS I 1 with a set reply.
-struct Rig {
-    FakeSerial* serial = nullptr;
-    std::unique_ptr<Program> program;
-    QByteArray modelReply = QByteArray(1, '\x75');
-    explicit Rig(bool japanese = false, bool special = false)
-    {
-        auto fake = std::make_unique<FakeSerial>();
-        serial = fake.get();
-        serial->onOutput = [this](quint8) {
-            if (serial->written.endsWith(QByteArray("\x1d\x49\x01", 3))) serial->input += modelReply;
-        };
-        ProgramOptions o;
-        o.serial = std::move(fake);
-        o.japanese = japanese;
-        o.commandLine = special ? "-Q" : "";
-        program = std::make_unique<Program>(std::move(o));
-        program->boxes.clear();
-        serial->written.clear();
-    }
-    MainWindow& w() { return program->window(); }
+struct Rig : vxtest::FakeLine {
+    explicit Rig(bool japanese = false, bool special = false) : FakeLine(special, japanese) {}
 };
 }  // namespace
 

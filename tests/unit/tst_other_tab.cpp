@@ -45,21 +45,15 @@ struct Snapshot {
 
 // A fake serial line; the far end answers the model query. Each time the
 // written bytes end with `watch`, the window's state is noted.
-struct Rig {
-    FakeSerial* serial = nullptr;
-    std::unique_ptr<Program> program;
-    QByteArray modelReply = QByteArray(1, '\x75');
+struct Rig : vxtest::FakeLine {
     QByteArray watch;
     Snapshot atWatch;
     bool enabledAtEveryByte = true;
 
-    explicit Rig(bool special = false, bool japanese = false)
+    explicit Rig(bool special = false, bool japanese = false) : FakeLine(special, japanese)
     {
-        auto fake = std::make_unique<FakeSerial>();
-        serial = fake.get();
-        serial->onOutput = [this](quint8) {
+        onByte = [this] {
             enabledAtEveryByte = enabledAtEveryByte && Main().isEnabled();
-            if (serial->written.endsWith(kModelQuery)) serial->input += modelReply;
             if (!watch.isEmpty() && serial->written.endsWith(watch)) {
                 atWatch.taken = true;
                 atWatch.enabled = Main().isEnabled();
@@ -68,18 +62,9 @@ struct Rig {
                 atWatch.atReg = AtRegDialog() ? AtRegDialog()->LblProcess->text() : QStringLiteral("-");
             }
         };
-        ProgramOptions o;
-        o.serial = std::move(fake);
-        o.commandLine = special ? "-Q" : "";
-        o.japanese = japanese;
-        program = std::make_unique<Program>(std::move(o));
-        program->boxes.clear();
-        serial->written.clear();
         t().LstRecData->clear();
     }
-    MainWindow& w() { return program->window(); }
     OtherTab& t() { return program->window().other; }
-    vxtest::MsgBoxRecorder& boxes() { return program->boxes; }
     void idleAfter()
     {
         QVERIFY(w().isEnabled());

@@ -28,7 +28,6 @@ using vxtest::Program;
 using vxtest::ProgramOptions;
 
 namespace {
-const QByteArray kModelQuery("\x1d\x49\x01", 3);
 
 // Records every width the progress bar takes while it is shown.
 class WidthRecorder : public QObject {
@@ -47,28 +46,9 @@ private:
     QFrame* m_bar;
 };
 
-struct Rig {
-    FakeSerial* serial = nullptr;
-    std::unique_ptr<Program> program;
-    QByteArray modelReply = QByteArray(1, '\x75');
-    explicit Rig(bool special = false, bool japanese = false)
-    {
-        auto fake = std::make_unique<FakeSerial>();
-        serial = fake.get();
-        serial->onOutput = [this](quint8) {
-            if (serial->written.endsWith(kModelQuery)) serial->input += modelReply;
-        };
-        ProgramOptions o;
-        o.serial = std::move(fake);
-        o.commandLine = special ? "-Q" : "";
-        o.japanese = japanese;
-        program = std::make_unique<Program>(std::move(o));
-        program->boxes.clear();
-        serial->written.clear();
-    }
-    MainWindow& w() { return program->window(); }
+struct Rig : vxtest::FakeLine {
+    explicit Rig(bool special = false, bool japanese = false) : FakeLine(special, japanese) {}
     PcTab& t() { return program->window().pc; }
-    vxtest::MsgBoxRecorder& boxes() { return program->boxes; }
     QString written() const { return QString::fromLatin1(serial->written.toHex().toUpper()); }
     QStringList rows()
     {
