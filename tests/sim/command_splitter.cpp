@@ -94,6 +94,23 @@ LengthRule complete(qsizetype n, QString family, int fn = -1)
     return r;
 }
 
+// A command of the family's fixed-length table, or an unknown one that is
+// taken as its two bytes.
+template <size_t N>
+LengthRule fixedOrUnknown(const Fixed (&table)[N], const QByteArray& b, const QString& family)
+{
+    if (const int len = fixedLength(table, b.at(1))) {
+        if (b.size() < len)
+            return need(len);
+        return complete(len, family);
+    }
+    LengthRule r;
+    r.status = LengthRule::Status::Unknown;
+    r.length = 2;
+    r.family = family;
+    return r;
+}
+
 // prefix ( X pL pH data...: pL pH count the bytes after pH.
 LengthRule parenRule(const QByteArray& b)
 {
@@ -164,16 +181,7 @@ LengthRule escRule(const QByteArray& b)
     default:
         break;
     }
-    if (const int len = fixedLength(kEscFixed, s)) {
-        if (b.size() < len)
-            return need(len);
-        return complete(len, family);
-    }
-    LengthRule r;
-    r.status = LengthRule::Status::Unknown;
-    r.length = 2;
-    r.family = family;
-    return r;
+    return fixedOrUnknown(kEscFixed, b, family);
 }
 
 LengthRule gsRule(const QByteArray& b)
@@ -242,16 +250,7 @@ LengthRule gsRule(const QByteArray& b)
     default:
         break;
     }
-    if (const int len = fixedLength(kGsFixed, s)) {
-        if (b.size() < len)
-            return need(len);
-        return complete(len, family);
-    }
-    LengthRule r;
-    r.status = LengthRule::Status::Unknown;
-    r.length = 2;
-    r.family = family;
-    return r;
+    return fixedOrUnknown(kGsFixed, b, family);
 }
 
 LengthRule fsRule(const QByteArray& b)
@@ -299,16 +298,7 @@ LengthRule fsRule(const QByteArray& b)
     default:
         break;
     }
-    if (const int len = fixedLength(kFsFixed, s)) {
-        if (b.size() < len)
-            return need(len);
-        return complete(len, family);
-    }
-    LengthRule r;
-    r.status = LengthRule::Status::Unknown;
-    r.length = 2;
-    r.family = family;
-    return r;
+    return fixedOrUnknown(kFsFixed, b, family);
 }
 
 LengthRule dleRule(const QByteArray& b)
