@@ -225,7 +225,8 @@ void MainWindow::buildCentral()
     v->addWidget(barHolder);
 
     setCentralWidget(central);
-    resize(900, 620);
+    // Wide enough for the six tab captions in Japanese without scroll arrows.
+    resize(1140, 640);
 }
 
 void MainWindow::setProgress(int width)
