@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include "Dispatch.h"
+
 namespace vx {
 
 // The serial link through the main window's serial control.
@@ -16,9 +18,5 @@ quint8 COMSendByte(quint8 Value);
 QString COMSendErrorText(quint8 code);
 void COMReceive();
 void ChkDSRON_Click();
-
-// Upper bound on what one receive call reads: a printer that floods the line
-// cannot make the program read forever; the rest stays for the next call.
-constexpr int kMaxReceiveBytesPerCall = 64 * 1024;
 
 }  // namespace vx

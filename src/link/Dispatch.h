@@ -4,6 +4,11 @@
 
 namespace vx {
 
+// What one receive call of any link takes from the printer at most: a
+// printer that answers without end cannot make a receive run unbounded or
+// fill the program's memory; the rest stays for the next call.
+constexpr int kMaxReceiveBytesPerCall = 64 * 1024;
+
 // Every frame to the printer and every reply from it passes through these two.
 void SendHex(const QString& HexData);
 void ReceiveData();

@@ -1,4 +1,5 @@
 #pragma once
+#include "Dispatch.h"
 #include <QByteArray>
 #include <QString>
 
@@ -38,7 +39,7 @@ void LANProtRec_Error(int Number, const QString& Description);
 void connectLANHandlers(LinkPanels& panels);
 
 // What one send connection, or one receive call, takes from the printer at
-// most: a printer that answers without end cannot fill the program's memory.
-constexpr qint64 kLanReceiveBudget = 64 * 1024;
+// most (the bound every link's receive keeps).
+constexpr qint64 kLanReceiveBudget = kMaxReceiveBytesPerCall;
 
 }  // namespace vx

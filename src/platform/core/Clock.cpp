@@ -34,7 +34,6 @@ void DoEvents(int maxMs)
 {
     if (!QCoreApplication::instance()) return;
     if (maxMs <= 0) {
-        QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         return;
     }
