@@ -100,6 +100,34 @@ FakeLine::FakeLine(bool special, bool japanese, bool answerModel)
     serial->written.clear();
 }
 
+QueueRig::QueueRig(QList<vx::InstalledPrinter> printers, bool special, bool japanese,
+                   const std::function<void()>& beforeActivation, QStringList site)
+{
+    auto q = std::make_unique<vx::FakePrintQueue>();
+    q->installed = std::move(printers);
+    queue = q.get();
+    vx::setPrintQueue(std::move(q));
+    auto fake = std::make_unique<vx::FakeSerial>();
+    serial = fake.get();
+    ProgramOptions o;
+    o.serial = std::move(fake);
+    o.commandLine = special ? QStringLiteral("-Q") : QString();
+    o.japanese = japanese;
+    o.activate = false;
+    o.site = std::move(site);
+    program = std::make_unique<Program>(std::move(o));
+    if (beforeActivation) beforeActivation();
+    program->window().show();
+    waitFor([] { return !vx::Common.StartUpMode; });
+    program->boxes.clear();
+}
+
+QueueRig::~QueueRig()
+{
+    program.reset();
+    vx::setPrintQueue(nullptr);
+}
+
 void Program::exit()
 {
     if (m_exited || !m_window) return;

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/core/MsgBox.h"
+#include "platform/PrintQueue.h"
 #include "platform/core/SerialControl.h"
 
 #include <QList>
@@ -73,6 +74,18 @@ struct FakeLine {
     explicit FakeLine(bool special = false, bool japanese = false, bool answerModel = true);
     vx::MainWindow& w() { return program->window(); }
     MsgBoxRecorder& boxes() { return program->boxes; }
+};
+
+// A program on a fake serial line and a fake print queue holding printers;
+// beforeActivation may set the link state before the first activation.
+struct QueueRig {
+    vx::FakeSerial* serial = nullptr;
+    vx::FakePrintQueue* queue = nullptr;
+    std::unique_ptr<Program> program;
+    QueueRig(QList<vx::InstalledPrinter> printers, bool special, bool japanese,
+             const std::function<void()>& beforeActivation, QStringList site = {});
+    ~QueueRig();
+    vx::MainWindow& w() { return program->window(); }
 };
 
 // Processes events until cond() holds or ms pass; returns cond().

@@ -31,37 +31,13 @@ QList<InstalledPrinter> twoPrinters()
             {"office", "Generic Text", "lpd://127.0.0.1/queue"}};
 }
 
-struct Rig {
-    FakeSerial* serial = nullptr;
-    FakePrintQueue* queue = nullptr;
-    std::unique_ptr<Program> program;
+struct Rig : vxtest::QueueRig {
     Rig(QList<InstalledPrinter> printers = twoPrinters(), bool special = true, bool japanese = false,
         const std::function<void()>& beforeActivation = {})
+        : QueueRig(std::move(printers), special, japanese, beforeActivation)
     {
-        auto q = std::make_unique<FakePrintQueue>();
-        q->installed = printers;
-        queue = q.get();
-        setPrintQueue(std::move(q));
-        auto fake = std::make_unique<FakeSerial>();
-        serial = fake.get();
-        ProgramOptions o;
-        o.serial = std::move(fake);
-        o.commandLine = special ? "-Q" : "";
-        o.japanese = japanese;
-        o.activate = false;
-        program = std::make_unique<Program>(std::move(o));
-        if (beforeActivation) beforeActivation();
-        program->window().show();
-        vxtest::waitFor([] { return !Common.StartUpMode; });
-        program->boxes.clear();
     }
-    ~Rig()
-    {
-        setIFSetDialogDriver({});
-        program.reset();
-        setPrintQueue(nullptr);
-    }
-    MainWindow& w() { return program->window(); }
+    ~Rig() { setIFSetDialogDriver({}); }
 };
 
 // Runs the Set menu's interface item with a user who acts on the dialog.

@@ -33,36 +33,12 @@ quint16 freePort()
     return s.serverPort();
 }
 
-struct Rig {
-    FakeSerial* serial = nullptr;
-    FakePrintQueue* queue = nullptr;
-    std::unique_ptr<Program> program;
+struct Rig : vxtest::QueueRig {
     explicit Rig(const std::function<void()>& beforeActivation = {}, bool special = true, bool japanese = false)
+        : QueueRig({{"hrv450", "Local Raw Printer", "socket://127.0.0.1:9"}}, special, japanese, beforeActivation,
+                   {QStringLiteral("LanListenAddress=127.0.0.1")})
     {
-        auto q = std::make_unique<FakePrintQueue>();
-        q->installed = {{"hrv450", "Local Raw Printer", "socket://127.0.0.1:9"}};
-        queue = q.get();
-        setPrintQueue(std::move(q));
-        auto fake = std::make_unique<FakeSerial>();
-        serial = fake.get();
-        ProgramOptions o;
-        o.serial = std::move(fake);
-        o.commandLine = special ? "-Q" : "";
-        o.japanese = japanese;
-        o.activate = false;
-        o.site << "LanListenAddress=127.0.0.1";
-        program = std::make_unique<Program>(std::move(o));
-        if (beforeActivation) beforeActivation();
-        program->window().show();
-        vxtest::waitFor([] { return !Common.StartUpMode; });
-        program->boxes.clear();
     }
-    ~Rig()
-    {
-        program.reset();
-        setPrintQueue(nullptr);
-    }
-    MainWindow& w() { return program->window(); }
 };
 
 std::function<void()> lanOnLoopback(quint16 receivePort)
