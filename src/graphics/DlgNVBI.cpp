@@ -337,9 +337,15 @@ void DlgNVBI::MnuFileOpen_Click()
     ShowProgressBar();
     PicNVBI->clearPicture();
     bool ok = false;
-    QImageReader reader(file);
-    reader.setAutoTransform(false);
-    const QImage picture = reader.read();
+    // Only a regular file is read (a FIFO would wait for a writer); its
+    // suffix still hints the format, as the file name did.
+    QFile source;
+    QImage picture;
+    if (OpenRegularFile(source, file)) {
+        QImageReader reader(&source, QFileInfo(file).suffix().toLower().toLatin1());
+        reader.setAutoTransform(false);
+        picture = reader.read();
+    }
     if (!picture.isNull()) {
         const int w = qBound(8, picture.width(), kNvbiMaxWidthDots);
         const int h = qBound(8, picture.height(), kNvbiMaxHeightDots);
