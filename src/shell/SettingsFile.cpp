@@ -83,7 +83,7 @@ void SaveINIFile()
                    path,
                vbOKOnly | vbInformation, QStringLiteral("Failed to Save"));
     } else {
-        std::fprintf(stderr, "velnorix: the settings file %s was not saved (%s); the previous one is kept\n",
+        std::fprintf(stderr, "velnorix: the settings file %s was not saved (%s); the file there is unchanged\n",
                      QFile::encodeName(path).constData(), saved.error.toLocal8Bit().constData());
     }
 }

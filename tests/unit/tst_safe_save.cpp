@@ -358,7 +358,7 @@ private slots:
         ::alarm(0);
         QCOMPARE(Common.IfTimeOut, 7);
         const QByteArray err = stderrOf([] { SaveINIFile(); });
-        QVERIFY2(err.contains("VELNORIX.ini was not saved (not a regular file"), err.constData());
+        QVERIFY2(err.contains("VELNORIX.ini was not saved (not a regular file)"), err.constData());
         QCOMPARE(err.count('\n'), 1);
         struct stat st {};
         QCOMPARE(::lstat(p.constData(), &st), 0);

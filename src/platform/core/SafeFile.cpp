@@ -88,7 +88,7 @@ SaveOutcome SaveFileSafely(const QString& path, const QByteArray& data)
             std::free(real);
             if (::stat(target.c_str(), &st) != 0) return failure("the file cannot be examined", errno);
         }
-        if (!S_ISREG(st.st_mode)) return failure("not a regular file; it is left as it is");
+        if (!S_ISREG(st.st_mode)) return failure("not a regular file");
         exists = true;
     } else if (errno != ENOENT) {
         return failure("the file cannot be examined", errno);
