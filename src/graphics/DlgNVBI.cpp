@@ -9,6 +9,7 @@
 #include "platform/InputBox.h"
 #include "platform/core/Clock.h"
 #include "platform/core/MsgBox.h"
+#include "platform/core/SafeFile.h"
 #include "settings/ModelCheck.h"
 #include "shell/Lifecycle.h"
 #include "shell/MainWindow.h"
@@ -29,7 +30,6 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QSaveFile>
 #include <QScrollArea>
 
 namespace vx {
@@ -337,9 +337,15 @@ void DlgNVBI::MnuFileOpen_Click()
     ShowProgressBar();
     PicNVBI->clearPicture();
     bool ok = false;
-    QImageReader reader(file);
-    reader.setAutoTransform(false);
-    const QImage picture = reader.read();
+    // Only a regular file is read (a FIFO would wait for a writer); its
+    // suffix still hints the format, as the file name did.
+    QFile source;
+    QImage picture;
+    if (OpenRegularFile(source, file)) {
+        QImageReader reader(&source, QFileInfo(file).suffix().toLower().toLatin1());
+        reader.setAutoTransform(false);
+        picture = reader.read();
+    }
     if (!picture.isNull()) {
         const int w = qBound(8, picture.width(), kNvbiMaxWidthDots);
         const int h = qBound(8, picture.height(), kNvbiMaxHeightDots);
@@ -376,8 +382,8 @@ void DlgNVBI::LstNVBIFile_Click()
     ShowProgressBar();
 
     bool ok = false;
-    QFile file(entryPath(item->data(kFileNameRole).toString(), item->text()));
-    if (file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (OpenRegularFile(file, entryPath(item->data(kFileNameRole).toString(), item->text()))) {
         setProgress(10);
         const NvbiReadResult r = NvbiReadImage(file);
         if (r.ok()) {
@@ -432,22 +438,16 @@ void DlgNVBI::MnuFileSave_Click()
     image.size = {CboNVBISizeX->currentIndex() + 1, CboNVBISizeY->currentIndex() + 1};
     bool ok = false;
     if (plainFileName(name)) {
-        // Written to a temporary file and put in place at the end, so a failed
-        // save leaves an existing file as it was.
-        QSaveFile out(NVBIFilePath(name));
-        if (out.open(QIODevice::WriteOnly)) {
-            const int columns = 8 * image.size.x;
-            for (int c = 0; c < columns; ++c) {
-                setProgress(NvbiSaveProgress(c));
-                if (Common.SpecialMode)
-                    LblCount->setText(QLatin1Char(' ') + QString::number(c) + QLatin1Char('/')
-                                      + QString::number(columns));
-                DoEvents();
-                image.columns << PicNVBI->columnLine(c, image.size.y);
-            }
-            const QByteArray bytes = NvbiWriteImage(image, QDateTime::currentDateTime());
-            ok = out.write(bytes) == bytes.size() && out.commit();
+        const int columns = 8 * image.size.x;
+        for (int c = 0; c < columns; ++c) {
+            setProgress(NvbiSaveProgress(c));
+            if (Common.SpecialMode)
+                LblCount->setText(QLatin1Char(' ') + QString::number(c) + QLatin1Char('/') + QString::number(columns));
+            DoEvents();
+            image.columns << PicNVBI->columnLine(c, image.size.y);
         }
+        // A failed save leaves an existing file as it was.
+        ok = bool(SaveFileSafely(NVBIFilePath(name), NvbiWriteImage(image, QDateTime::currentDateTime())));
     }
     if (ok) {
         RefreshNVBIFileList();
@@ -602,8 +602,8 @@ void DlgNVBI::MnuFileRegist_Click()
             Wait(1000);
 
             QListWidgetItem* item = LstSelNVBI->item(i - 1);
-            QFile file(entryPath(item->data(kFileNameRole).toString(), item->text()));
-            if (!file.open(QIODevice::ReadOnly)) break;  // ok stays 2: the send-error box
+            QFile file;
+            if (!OpenRegularFile(file, entryPath(item->data(kFileNameRole).toString(), item->text()))) break;  // ok stays 2: the send-error box
             const NvbiReadResult r = NvbiReadImage(file);
             file.close();
             if (r.error == NvbiReadError::BadSize) ok = 0;

@@ -7,6 +7,7 @@
 #include "platform/FileDialogs.h"
 #include "platform/core/Clock.h"
 #include "platform/core/MsgBox.h"
+#include "platform/core/SafeFile.h"
 #include "settings/ModelCheck.h"
 #include "shell/DlgAtReg.h"
 #include "shell/Lifecycle.h"
@@ -23,7 +24,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -499,31 +499,19 @@ void MnuFileSaveFont_Click()
     ShowProgressBar();
     bool success = false;
     const int f = Fonts.EditFont;
-    // Written beside the old file and put in its place only when complete, so
-    // a failed save leaves an existing file as it was.
-    QSaveFile file(path);
-    // A folder where no file can be made beside the old one is written in place.
-    file.setDirectWriteFallback(true);
-    if (file.open(QIODevice::WriteOnly)) {
-        bool ok = true;
-        auto put = [&](const QString& line) {
-            if (!ok) return;
-            const QByteArray bytes = FontFileBytesLine(line);
-            ok = file.write(bytes) == bytes.size();
-        };
-        for (const QString& line : FontFileHeader(f, FontFileStamp(QDateTime::currentDateTime()))) put(line);
-        for (int i = 0; ok && i < kFontCodes; ++i) {
-            m.setProgress(20 + i / 2);
-            if (i % 16 == 0)
-                for (const QString& line : FontFileGroupHead(i)) put(line);
-            put(FontFileDataLine(i, Fonts.FontData[i][f]));
-        }
-        if (ok && file.commit()) {
-            success = true;
-            m.setProgress(m.progressFull());
-        } else {
-            file.cancelWriting();
-        }
+    QByteArray bytes;
+    for (const QString& line : FontFileHeader(f, FontFileStamp(QDateTime::currentDateTime())))
+        bytes += FontFileBytesLine(line);
+    for (int i = 0; i < kFontCodes; ++i) {
+        m.setProgress(20 + i / 2);
+        if (i % 16 == 0)
+            for (const QString& line : FontFileGroupHead(i)) bytes += FontFileBytesLine(line);
+        bytes += FontFileBytesLine(FontFileDataLine(i, Fonts.FontData[i][f]));
+    }
+    // A failed save leaves an existing file as it was.
+    if (SaveFileSafely(path, bytes)) {
+        success = true;
+        m.setProgress(m.progressFull());
     }
     Wait(1000);
     if (!success)
@@ -548,8 +536,8 @@ void MnuFileReadFont_Click()
     Common.FontFilePath = path;
     ShowProgressBar();
     FontFileRead read;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (OpenRegularFile(file, path)) {
         m.setProgress(10);
         read = ReadFontFile(file, f, [&m](int n) { m.setProgress(20 + n / 2); });
         if (read.error == FontFileRead::None) m.setProgress(m.progressFull());

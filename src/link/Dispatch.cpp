@@ -14,6 +14,7 @@
 #include "shell/core/Common.h"
 
 #include <QListWidget>
+#include <memory>
 
 namespace vx {
 namespace {
@@ -68,7 +69,19 @@ void ReceiveData()
 void AddReceiveLog(QChar linkLetter, const QString& receivedHex)
 {
     if (!HasMain()) return;
-    Main().other.LstRecData->addItems(ReceiveLogLines(linkLetter, Common.RequestCode, receivedHex));
+    QListWidget* list = Main().other.LstRecData;
+    const QStringList added = ReceiveLogLines(linkLetter, Common.RequestCode, receivedHex);
+    list->addItems(added);
+    // Only the last items stay, so a printer that answers without end cannot
+    // fill the memory; the newest receive always stays whole.
+    qsizetype chars = 0;
+    for (int i = 0; i < list->count(); ++i) chars += list->item(i)->text().size();
+    while (list->count() > added.size() && (list->count() > kReceiveLogMaxItems || chars > kReceiveLogMaxChars)) {
+        do {
+            std::unique_ptr<QListWidgetItem> gone(list->takeItem(0));
+            chars -= gone->text().size();
+        } while (list->count() > added.size() && IsReceiveLogContinuation(list->item(0)->text()));
+    }
 }
 
 }  // namespace vx

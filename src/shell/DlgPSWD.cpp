@@ -9,12 +9,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
+#include <QThread>
+#include <memory>
 
 namespace vx {
 namespace {
@@ -87,11 +90,9 @@ void DlgPSWD::Form_Load()
 
 void DlgPSWD::CmdSet_Click()
 {
+    if (m_checking) return;
     const QString entry = TxtCode->text().toUpper();
-    // Checking the stored hashes takes a noticeable moment by design.
-    setCursor(Qt::WaitCursor);
-    const int code = MatchAccessCode(entry, Site().accessCodes());
-    unsetCursor();
+    const int code = checkOffThread(entry);
     if (code == 1 || code == 2) {
         Common.CancelFlag = false;
         ShowManagementListEditing();
@@ -105,6 +106,41 @@ void DlgPSWD::CmdSet_Click()
 }
 
 void DlgPSWD::CmdCancel_Click() { reject(); }
+
+int DlgPSWD::checkOffThread(const QString& entry)
+{
+    // Deriving the stored hashes takes a noticeable time by design (seconds
+    // at a high iteration count): it runs on a thread of its own while this
+    // window keeps repainting, with the hourglass and the controls disabled.
+    m_checking = true;
+    setCursor(Qt::WaitCursor);
+    const QList<QWidget*> controls{TxtCode, CmdSet, CmdCancel};
+    for (QWidget* w : controls) w->setEnabled(false);
+
+    int code = 0;
+    QEventLoop loop;
+    std::unique_ptr<QThread> worker(
+        QThread::create([&code, entry, stored = Site().accessCodes()] { code = MatchAccessCode(entry, stored); }));
+    connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec();
+    // The loop also ends when the application quits; the result is needed
+    // either way and the thread must not outlive this call.
+    worker->wait();
+
+    for (QWidget* w : controls) w->setEnabled(true);
+    TxtCode->setFocus();
+    unsetCursor();
+    m_checking = false;
+    return code;
+}
+
+void DlgPSWD::reject()
+{
+    // Esc and closing the window (which rejects) wait until the check has
+    // ended.
+    if (!m_checking) QDialog::reject();
+}
 
 void ShowManagementListEditing()
 {

@@ -22,9 +22,13 @@ public:
 
     void CmdSet_Click();
     void CmdCancel_Click();
+    void reject() override;
 
 private:
     void Form_Load();
+    // Which code the entry is (0 for none), derived off the window's thread.
+    int checkOffThread(const QString& entry);
+    bool m_checking = false;
 };
 
 // Set menu: asks for an access code and turns management mode on.

@@ -4,6 +4,7 @@
 #include "core/Common.h"
 #include "core/SettingKeys.h"
 #include "core/SettingLine.h"
+#include "platform/core/MsgBox.h"
 #include "settings/PcTab.h"
 #include "settings/core/CvState.h"
 #include "settings/core/PrintConfig.h"
@@ -11,6 +12,8 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <cstdio>
 
 namespace vx {
 namespace {
@@ -70,8 +73,19 @@ void ReadINIFile()
 
 void SaveINIFile()
 {
-    WriteTextFileLines(SettingsFilePath(), SettingsFileLines(Common, Cv, currentChecks(), PrintConfigIniLines(),
-                                                             QDateTime::currentDateTime()));
+    const QString path = SettingsFilePath();
+    const SaveOutcome saved = WriteTextFileLines(
+        path, SettingsFileLines(Common, Cv, currentChecks(), PrintConfigIniLines(), QDateTime::currentDateTime()));
+    if (saved) return;
+    // The previous file is still there; say so where the user can see it.
+    if (HasMain() && Main().isVisible()) {
+        MsgBox(L("設定ファイルの保存に失敗しました。", "Saving of the Initial File failed.") + QStringLiteral("\n     ") +
+                   path,
+               vbOKOnly | vbInformation, QStringLiteral("Failed to Save"));
+    } else {
+        std::fprintf(stderr, "velnorix: the settings file %s was not saved (%s); the file there is unchanged\n",
+                     QFile::encodeName(path).constData(), saved.error.toLocal8Bit().constData());
+    }
 }
 
 }  // namespace vx

@@ -10,7 +10,8 @@ QString SettingsFilePath();
 // empty or foreign file, or one that fails on the way, leaves the defaults
 // and the values read up to then; nothing is shown.
 void ReadINIFile();
-// Writes it at exit; failures are silent and leave the previous file.
+// Writes it at exit. A failed save keeps the previous file and is told: in
+// a box while the window is shown, else in one line on standard error.
 void SaveINIFile();
 
 // One printer-setting key of the settings or customization file (key and

@@ -460,6 +460,78 @@ private slots:
         if (japanese) QCOMPARE(family, Common.DisplayFontName);
     }
 
+    // Deriving the codes takes its time on a thread of its own: the window
+    // keeps its events and repaints, shows the hourglass, has its controls
+    // disabled meanwhile, and neither Esc nor closing ends it midway.
+    void checkDoesNotBlockTheWindow()
+    {
+        constexpr int kSlow = 100000;  // the default count: about 0.2 s per code
+        ProgramOptions o;
+        for (int i = 0; i < 3; ++i) {
+            const QString code = QStringLiteral("SLOW%1").arg(i + 1);
+            o.site << QStringLiteral("AccessCode%1=").arg(i + 1) +
+                          FormatAccessCodeHash(HashAccessCode(code, QByteArray(16, char('k' + i)), kSlow));
+        }
+        Program p(std::move(o));
+        QVERIFY(p.loaded());
+        p.boxes.clear();
+
+        struct Sample {
+            bool anyEnabled;
+            bool hourglass;
+        };
+        QList<Sample> samples;
+        int paints = 0;
+        bool openAfterWrong = false;
+        bool enabledAfterWrong = false;
+        onCodeDialog([&](DlgPSWD* d) {
+            struct PaintCounter : QObject {
+                int* n;
+                explicit PaintCounter(int* c) : n(c) {}
+                bool eventFilter(QObject*, QEvent* e) override
+                {
+                    if (e->type() == QEvent::Paint) ++*n;
+                    return false;
+                }
+            } counter(&paints);
+            QTimer sampler;
+            sampler.setInterval(10);
+            QObject::connect(&sampler, &QTimer::timeout, [&] {
+                samples << Sample{d->TxtCode->isEnabled() || d->CmdSet->isEnabled() || d->CmdCancel->isEnabled(),
+                                  d->cursor().shape() == Qt::WaitCursor};
+                if (samples.size() == 2) {
+                    QTest::keyClick(d, Qt::Key_Escape);
+                    d->close();
+                }
+                d->update();
+            });
+            d->TxtCode->setText(QStringLiteral("wrong"));
+            d->installEventFilter(&counter);
+            sampler.start();
+            d->CmdSet->click();
+            sampler.stop();
+            d->removeEventFilter(&counter);
+            openAfterWrong = d->isVisible();
+            enabledAfterWrong = d->TxtCode->isEnabled() && d->CmdSet->isEnabled() && d->CmdCancel->isEnabled() &&
+                                d->cursor().shape() != Qt::WaitCursor;
+            d->TxtCode->setText(QStringLiteral("slow2"));
+            d->CmdSet->click();
+        });
+        p.window().MnuSetSpecialMode->trigger();
+
+        QVERIFY2(samples.size() >= 5, qPrintable(QString::number(samples.size())));
+        for (const Sample& s : samples) {
+            QVERIFY(!s.anyEnabled);
+            QVERIFY(s.hourglass);
+        }
+        QVERIFY(paints > 0);
+        QVERIFY(openAfterWrong);
+        QVERIFY(enabledAfterWrong);
+        QCOMPARE(p.boxes.titles(), QStringList{"Code ERROR!"});
+        QVERIFY(Common.SpecialMode);
+        QVERIFY(shown("CmdPCSend"));
+    }
+
     // Started with the switch, the program is in management mode without a
     // code, and the code item is gone.
     void commandLineSwitch()

@@ -80,11 +80,17 @@ QString HexToText(const QString& hex)
     return out;
 }
 
+namespace {
+const QString kContinuation = QStringLiteral("     >>  ");
+}
+
 QStringList ReceiveLogLines(QChar linkLetter, quint8 requestCode, const QString& received)
 {
     const QString head = QString(linkLetter) + QStringLiteral("%1").arg(requestCode, 3, 10, QLatin1Char('0')) + QStringLiteral(":  ");
     if (received.size() < 92) return {head + received};
-    return {head + received.left(84), QStringLiteral("     >>  ") + received.mid(84)};
+    return {head + received.left(84), kContinuation + received.mid(84)};
 }
+
+bool IsReceiveLogContinuation(const QString& item) { return item.startsWith(kContinuation); }
 
 }  // namespace vx

@@ -28,5 +28,13 @@ QString HexToText(const QString& hex);
 // in three digits, ":  ", the text; 92 characters or more split after 84 into
 // a continuation item.
 QStringList ReceiveLogLines(QChar linkLetter, quint8 requestCode, const QString& received);
+// True for the continuation item of a split receive.
+bool IsReceiveLogContinuation(const QString& item);
+
+// The received-data list keeps the last items only (it fills even while it
+// is hidden): at most this many items and characters, the oldest receives
+// dropped whole first. That holds several hundred ordinary replies.
+inline constexpr int kReceiveLogMaxItems = 1000;
+inline constexpr qsizetype kReceiveLogMaxChars = qsizetype(2) << 20;
 
 }  // namespace vx

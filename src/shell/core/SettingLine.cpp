@@ -2,10 +2,10 @@
 
 #include "link/core/LanCore.h"
 #include "platform/core/CodePage.h"
+#include "platform/core/SafeFile.h"
 
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <cmath>
 #include <limits>
 
@@ -84,8 +84,9 @@ TextReadStatus ReadTextLines(const QByteArray& data, const TextLineSink& onLine,
 
 TextReadStatus ReadTextFileLines(const QString& path, const TextLineSink& onLine, const TextReadLimits& limits)
 {
-    QFile f(path);
-    if (path.isEmpty() || !f.open(QIODevice::ReadOnly)) return TextReadStatus::OpenFailed;
+    QFile f;
+    // Only a regular file is read: a FIFO or a device is taken as unreadable.
+    if (!OpenRegularFile(f, path)) return TextReadStatus::OpenFailed;
     // One byte past the limit tells a file that is too large from one that
     // just fits.
     const QByteArray data = f.read(limits.maxBytes + 1);
@@ -107,18 +108,9 @@ QByteArray EncodeTextLines(const QStringList& lines)
     return out;
 }
 
-bool WriteTextFileLines(const QString& path, const QStringList& lines)
+SaveOutcome WriteTextFileLines(const QString& path, const QStringList& lines)
 {
-    if (path.isEmpty()) return false;
-    QSaveFile f(path);
-    f.setDirectWriteFallback(true);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    const QByteArray bytes = EncodeTextLines(lines);
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return SaveFileSafely(path, EncodeTextLines(lines));
 }
 
 bool FitsCodePage(const QString& text) { return CodePage::toUnicode(CodePage::fromUnicode(text)) == text; }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "link/core/LanCore.h"
+#include "platform/core/SafeFile.h"
 
 namespace vx {
 
@@ -56,9 +57,9 @@ TextReadStatus ReadTextFileLines(const QString& path, const TextLineSink& onLine
 
 // Writing: each line in the ANSI code page followed by CR LF.
 QByteArray EncodeTextLines(const QStringList& lines);
-// Replaces the file in one step: a failure while writing leaves the old
-// file as it was (and no half-written file) and returns false.
-bool WriteTextFileLines(const QString& path, const QStringList& lines);
+// Replaces the file in one step (SaveFileSafely): a failed save leaves the
+// old file as it was and says why.
+SaveOutcome WriteTextFileLines(const QString& path, const QStringList& lines);
 
 // True when the text survives the ANSI code page unchanged.
 bool FitsCodePage(const QString& text);
