@@ -4,6 +4,7 @@
 #include "core/Common.h"
 #include "core/SettingKeys.h"
 #include "core/SettingLine.h"
+#include "platform/core/Folders.h"
 #include "settings/PcTab.h"
 #include "settings/core/CvState.h"
 #include "settings/core/PrintConfig.h"
@@ -36,7 +37,7 @@ CvRegisterChecks currentChecks()
 }
 }  // namespace
 
-QString SettingsFilePath() { return QDir(Common.ProgramDir).filePath(QStringLiteral("VELNORIX.ini")); }
+QString SettingsFilePath() { return Folders().settingsFile; }
 
 quint8 ApplySettingValue(const QString& Key, const QString& Value)
 {
