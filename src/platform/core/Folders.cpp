@@ -20,15 +20,6 @@ QString executableFolder()
     return QDir::currentPath();
 }
 
-// The system configuration folder that belongs to the executable's prefix:
-// /etc for the distribution's own prefix, PREFIX/etc for any other.
-QString systemConfigFolder(const QString& exeDir)
-{
-    const QString prefix = QDir::cleanPath(exeDir + QStringLiteral("/.."));
-    if (prefix == QLatin1String("/usr") || prefix == QLatin1String("/")) return QStringLiteral("/etc");
-    return prefix + QStringLiteral("/etc");
-}
-
 // Makes each missing folder of path, the ones of the program with mode 0700
 // as the base directory specification asks.
 void makePath(const QString& path)
@@ -56,11 +47,21 @@ ProgramFolders PortableFolders(const QString& programDir)
     return f;
 }
 
-ProgramFolders DecideProgramFolders()
+// The system configuration folder that belongs to the executable's prefix:
+// /etc for the distribution's own prefix, PREFIX/etc for any other.
+QString InstalledSiteFile(const QString& executableDir)
+{
+    const QString prefix = QDir::cleanPath(executableDir + QStringLiteral("/.."));
+    const bool system = prefix == QLatin1String("/usr") || prefix == QLatin1String("/");
+    return (system ? QStringLiteral("/etc") : prefix + QStringLiteral("/etc")) + QStringLiteral("/velnorix/") + kSite;
+}
+
+ProgramFolders DecideProgramFolders() { return DecideProgramFolders(executableFolder()); }
+
+ProgramFolders DecideProgramFolders(const QString& exeDir)
 {
     const QString env = qEnvironmentVariable("VELNORIX_PROGRAM_DIR");
     if (!env.isEmpty()) return PortableFolders(env);
-    const QString exeDir = executableFolder();
     if (QFileInfo::exists(QDir(exeDir).filePath(kSite))) return PortableFolders(exeDir);
 
     ProgramFolders f;
@@ -69,7 +70,7 @@ ProgramFolders DecideProgramFolders()
     f.programDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + app;
     f.settingsFile =
         QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + app + QStringLiteral("/VELNORIX.ini");
-    f.siteFile = systemConfigFolder(exeDir) + app + QLatin1Char('/') + kSite;
+    f.siteFile = InstalledSiteFile(exeDir);
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (!runtime.isEmpty()) f.lockFile = runtime + QStringLiteral("/velnorix.lock");
     return f;

@@ -27,6 +27,9 @@ struct ProgramFolders {
 
 // Decides the folders from the environment and the executable's place.
 ProgramFolders DecideProgramFolders();
+ProgramFolders DecideProgramFolders(const QString& executableDir);
+// The site file of an installed program whose executable is in executableDir.
+QString InstalledSiteFile(const QString& executableDir);
 // The portable set for one program folder.
 ProgramFolders PortableFolders(const QString& programDir);
 
