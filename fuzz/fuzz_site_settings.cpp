@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     vx::SiteSettings s;
     s.load(dir.path());
     const QString sw = s.managementSwitch();
-    if (!vx::isValidManagementSwitch(sw)) __builtin_trap();
+    if (!sw.isEmpty() && !vx::isValidManagementSwitch(sw)) __builtin_trap();  // empty: switched off
     (void)s.comDevice(1);
     (void)s.lptDevice(3);
     return 0;

@@ -10,6 +10,8 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VELNORIX"));
+    // Lets the desktop match the window with velnorix.desktop (its menu entry and icon).
+    QGuiApplication::setDesktopFileName(QStringLiteral("velnorix"));
     QApplication::setQuitOnLastWindowClosed(true);
     vx::installDesktopMsgBox();
 

@@ -18,6 +18,7 @@
 #include "link/core/LanCore.h"
 #include "link/WinDCont.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Folders.h"
 #include "platform/core/Instance.h"
 #include "platform/core/SerialControl.h"
 #include "platform/core/Site.h"
@@ -60,11 +61,12 @@ void ReleaseInstanceLock() { instanceLock().release(); }
 
 bool Form_Load()
 {
-    const QString dir = programFolder();
-    if (!instanceLock().acquire(dir)) return false;
-    QDir::setCurrent(dir);
+    SetFolders(DecideProgramFolders());
+    if (!instanceLock().acquire(Folders())) return false;
+    MakeProgramFolders(Folders());
+    QDir::setCurrent(Folders().programDir);
     Common.ProgramDir = QDir::currentPath();
-    Site().load(Common.ProgramDir);
+    LoadSiteSettings(Folders().siteFile);
 
     InitializeCommon();
 

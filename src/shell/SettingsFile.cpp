@@ -4,6 +4,7 @@
 #include "core/Common.h"
 #include "core/SettingKeys.h"
 #include "core/SettingLine.h"
+#include "platform/core/Folders.h"
 #include "platform/core/MsgBox.h"
 #include "settings/PcTab.h"
 #include "settings/core/CvState.h"
@@ -39,7 +40,7 @@ CvRegisterChecks currentChecks()
 }
 }  // namespace
 
-QString SettingsFilePath() { return QDir(Common.ProgramDir).filePath(QStringLiteral("VELNORIX.ini")); }
+QString SettingsFilePath() { return Folders().settingsFile; }
 
 quint8 ApplySettingValue(const QString& Key, const QString& Value)
 {

@@ -4,7 +4,8 @@
 
 namespace vx {
 
-// The settings file VELNORIX.ini in the program folder.
+// The settings file VELNORIX.ini (in the program folder, or in the user's
+// configuration folder for an installed program).
 QString SettingsFilePath();
 // Reads it into the program state (under the splash window). A missing,
 // empty or foreign file, or one that fails on the way, leaves the defaults

@@ -56,6 +56,9 @@ Program::Program(ProgramOptions options)
             QTextStream out(&f);
             for (const QString& line : options.site) out << line << "\n";
         }
+        // Access codes are taken only from a file that others cannot write,
+        // whatever the umask of the machine running the tests.
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     }
     for (const auto& [name, bytes] : options.files) {
         QFile f(m_dir.filePath(name));

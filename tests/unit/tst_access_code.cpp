@@ -237,6 +237,7 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(out.toUtf8() + "\n");
         f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
         site.load(dir.path());
         QCOMPARE(MatchAccessCode(entry, site.accessCodes()), 2);
     }

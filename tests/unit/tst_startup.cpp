@@ -59,7 +59,7 @@ private slots:
         QTest::newRow("empty") << "" << "" << false;
         QTest::newRow("site switch") << "-M" << "-M" << true;
         QTest::newRow("site switch replaces default") << "-M" << "-Q" << false;
-        QTest::newRow("malformed site switch falls back") << "QQ" << "-Q" << true;
+        QTest::newRow("malformed site switch turns it off") << "QQ" << "-Q" << false;
     }
     void managementSwitch()
     {

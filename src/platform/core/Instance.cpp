@@ -1,35 +1,59 @@
 #include "Instance.h"
 
-#include <QCoreApplication>
-#include <QDir>
+#include "Folders.h"
 
+#include <QFile>
+
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vx {
-
-QString programFolder()
+namespace {
+// Opens an existing or new lock file; never follows a symbolic link and
+// takes nothing but a regular file, so the lock cannot be aimed at a device
+// or at a file elsewhere. A lock that exists but cannot be written is still
+// locked through a read-only descriptor.
+int openLockFile(const QString& path)
 {
-    const QByteArray env = qgetenv("VELNORIX_PROGRAM_DIR");
-    if (!env.isEmpty()) return QDir(QString::fromLocal8Bit(env)).absolutePath();
-    if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
-    return QDir::currentPath();
+    if (path.isEmpty()) return -1;
+    const QByteArray name = QFile::encodeName(path);
+    constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
+    int fd = ::open(name.constData(), O_RDWR | O_CREAT | kFlags, 0644);
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+        fd = ::open(name.constData(), O_RDONLY | kFlags);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
+}  // namespace
 
 InstanceLock::~InstanceLock() { release(); }
 
-bool InstanceLock::acquire(const QString& programDir)
+bool InstanceLock::acquire(const QString& programDir) { return acquire(PortableFolders(programDir)); }
+
+bool InstanceLock::acquire(const ProgramFolders& folders)
 {
     release();
-    const QByteArray path = QDir(programDir).filePath(QStringLiteral("VELNORIX.lock")).toLocal8Bit();
-    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return true;  // a read-only folder must not stop the program
+    QString path = folders.lockFile;
+    int fd = openLockFile(path);
+    if (fd < 0 && folders.portable) {
+        path = RuntimeLockFor(folders.programDir);
+        fd = openLockFile(path);
+    }
+    if (fd < 0) return true;  // nowhere to lock: run unguarded rather than not at all
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return false;
     }
     m_fd = fd;
+    m_path = path;
     return true;
 }
 
@@ -40,6 +64,7 @@ void InstanceLock::release()
         ::close(m_fd);
         m_fd = -1;
     }
+    m_path.clear();
 }
 
 }  // namespace vx

@@ -3,13 +3,14 @@
 
 namespace vx {
 
-// The program's folder: the folder of the executable, or VELNORIX_PROGRAM_DIR
-// when set (each test case runs in a folder of its own).
-QString programFolder();
+struct ProgramFolders;
 
 // One running instance per program folder: an exclusive lock on
 // VELNORIX.lock, released by the kernel when the process ends, so a crash
-// leaves no stale lock behind.
+// leaves no stale lock behind. Where the program folder cannot hold the lock
+// (a folder the user cannot write, or a lock name that is not a regular
+// file), the lock is taken under the user's runtime folder instead, named
+// after the program folder.
 class InstanceLock {
 public:
     InstanceLock() = default;
@@ -18,12 +19,16 @@ public:
     InstanceLock& operator=(const InstanceLock&) = delete;
 
     // False when another instance holds the lock.
-    bool acquire(const QString& programDir);
+    bool acquire(const ProgramFolders& folders);
+    bool acquire(const QString& programDir);  // a portable program folder
     void release();
     bool held() const { return m_fd >= 0; }
+    // The file locked (empty while none is held).
+    QString path() const { return m_path; }
 
 private:
     int m_fd = -1;
+    QString m_path;
 };
 
 }  // namespace vx

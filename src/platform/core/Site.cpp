@@ -2,9 +2,30 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vx {
+namespace {
+const QString kSwitchKey = QStringLiteral("MANAGEMENTSWITCH");
+constexpr int kMaxLines = 10000;
+
+// A descriptor of path when it is a regular file; a FIFO is opened without
+// waiting for a writer and a terminal without becoming the controlling one.
+int openRegularFile(const QString& path, struct stat* st)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+        ::close(fd);
+        return -2;
+    }
+    return fd;
+}
+}  // namespace
 
 SiteSettings& Site()
 {
@@ -12,21 +33,64 @@ SiteSettings& Site()
     return s;
 }
 
-void SiteSettings::clear() { m_values.clear(); }
+void SiteSettings::clear()
+{
+    m_values.clear();
+    m_problems.clear();
+}
 
-void SiteSettings::load(const QString& programDir)
+void SiteSettings::load(const QString& programDir) { loadFile(QDir(programDir).filePath(fileName())); }
+
+void SiteSettings::loadFile(const QString& path)
 {
     clear();
-    QFile f(QDir(programDir).filePath(fileName()));
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return;
+    struct stat st {};
+    const int fd = openRegularFile(path, &st);
+    if (fd == -2) m_problems << path + QStringLiteral(" is not a regular file; it is not read.");
+    if (fd < 0) return;
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return;
+    }
     int lines = 0;
-    while (!f.atEnd() && ++lines < 10000) {
-        const QString line = QString::fromUtf8(f.readLine(4096)).trimmed();
+    bool tooLong = false;  // inside a line that is being skipped
+    while (!f.atEnd() && lines < kMaxLines) {
+        // At most kMaxLineBytes + 1 bytes: a longer line shows as a piece
+        // without its line end.
+        const QByteArray piece = f.readLine(kMaxLineBytes + 2);
+        if (piece.isEmpty()) break;
+        const bool ended = piece.endsWith('\n');
+        if (tooLong || (!ended && piece.size() > kMaxLineBytes)) {
+            tooLong = !ended;
+            if (ended) ++lines;
+            continue;
+        }
+        ++lines;
+        const QString line = QString::fromUtf8(piece).trimmed();
         if (line.isEmpty() || line.startsWith(u'#')) continue;
         const int eq = line.indexOf(u'=');
         if (eq <= 0) continue;
         m_values[line.left(eq).trimmed().toUpper()] = line.mid(eq + 1).trimmed();
     }
+
+    if (m_values.contains(kSwitchKey) && !isValidManagementSwitch(m_values.value(kSwitchKey))) {
+        m_problems << path + QStringLiteral(": ManagementSwitch is not a hyphen and one upper-case letter; "
+                                            "no command line turns management mode on.");
+    }
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) {
+        bool hadCodes = false;
+        for (int i = 1; i <= 3; ++i) hadCodes |= m_values.remove(QStringLiteral("ACCESSCODE%1").arg(i)) > 0;
+        if (hadCodes)
+            m_problems << path + QStringLiteral(" can be written by others than its owner; its access codes are "
+                                                "ignored (chmod go-w).");
+    }
+}
+
+void LoadSiteSettings(const QString& path)
+{
+    Site().loadFile(path);
+    for (const QString& p : Site().problems()) std::fprintf(stderr, "VELNORIX: %s\n", p.toLocal8Bit().constData());
 }
 
 bool isValidManagementSwitch(const QString& s)
@@ -36,8 +100,9 @@ bool isValidManagementSwitch(const QString& s)
 
 QString SiteSettings::managementSwitch() const
 {
-    const QString s = m_values.value(QStringLiteral("MANAGEMENTSWITCH"));
-    return isValidManagementSwitch(s) ? s : QStringLiteral("-Q");
+    if (!m_values.contains(kSwitchKey)) return QStringLiteral("-Q");
+    const QString s = m_values.value(kSwitchKey);
+    return isValidManagementSwitch(s) ? s : QString();
 }
 
 QString SiteSettings::comDevice(int port) const

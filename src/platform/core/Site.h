@@ -1,11 +1,13 @@
 #pragma once
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <array>
 
 namespace vx {
 
-// What the installation decides, from VELNORIX.site in the program folder:
+// What the installation decides, from VELNORIX.site (in the program folder,
+// or /etc/velnorix for an installed program):
 //   ManagementSwitch=-Q        the command-line switch for management mode
 //   COM1=/dev/ttyUSB0          device of a serial port (default /dev/ttyS<n-1>)
 //   LPT1=/dev/parport0         device of a parallel port (default /dev/parport<n-1>)
@@ -14,11 +16,20 @@ namespace vx {
 //   AccessCode1=pbkdf2-sha256$...  salted hash of management access code 1 (also 2, 3);
 //                              printed by scripts/hash-access-code; none set refuses every code
 // Lines starting with '#' are comments. Unknown keys are kept for others.
+// Only a regular file is read (a FIFO or device must not hold up the start);
+// a line longer than kMaxLineBytes is skipped whole; the access codes of a
+// file that others than its owner may write are ignored, since whoever can
+// write it could set a code of their own.
 class SiteSettings {
 public:
-    void load(const QString& programDir);
+    static constexpr int kMaxLineBytes = 4095;
+
+    void load(const QString& programDir);  // programDir/VELNORIX.site
+    void loadFile(const QString& path);
     void clear();
 
+    // The switch, or empty when the file gives a malformed one: then no
+    // command line turns management mode on.
     QString managementSwitch() const;
     QString comDevice(int port) const;
     QString lptDevice(int port) const;
@@ -26,18 +37,23 @@ public:
     std::array<QString, 3> accessCodes() const;
     QString value(const QString& key) const { return m_values.value(key.toUpper()); }
     void setValue(const QString& key, const QString& value) { m_values[key.toUpper()] = value; }
+    // What the last load found wrong, one line each, for standard error.
+    QStringList problems() const { return m_problems; }
 
     static QString fileName() { return QStringLiteral("VELNORIX.site"); }
 
 private:
     QMap<QString, QString> m_values;
+    QStringList m_problems;
 };
 
 SiteSettings& Site();
 
-// A switch is a hyphen and one upper-case letter; anything else in the site
-// file is ignored in favour of the default, so a typo cannot open the mode to
-// every command line.
+// Loads the program's site settings and says on standard error what was
+// wrong with the file, once per start.
+void LoadSiteSettings(const QString& path);
+
+// A switch is a hyphen and one upper-case letter.
 bool isValidManagementSwitch(const QString& s);
 // The command line turns management mode on only when it is exactly the switch.
 bool commandLineIsManagementSwitch(const QString& commandLine, const QString& managementSwitch);

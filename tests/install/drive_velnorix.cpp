@@ -1,0 +1,88 @@
+// Preloaded (LD_PRELOAD) into an installed velnorix by install_tree.sh, so
+// that the test uses the real program as a user would. Once the main window
+// is up and idle it writes what it shows to $VELNORIX_DRIVE_REPORT; with
+// VELNORIX_DRIVE=read it first flips bit 1 of memory switch 1, presses Get
+// Switches and, after the read, chooses Japanese; then it closes the window.
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace {
+QWidget* mainWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("Main") && w->isVisible()) return w;
+    return nullptr;
+}
+
+// Ready: first activation done, nothing modal open, not busy.
+bool idle(QWidget* main)
+{
+    auto* tabs = main->findChild<QTabWidget*>(QStringLiteral("SSTabMain"));
+    return tabs && tabs->isVisible() && main->isEnabled() && !QApplication::activeModalWidget();
+}
+
+QPushButton* button(QWidget* main, const QString& name) { return main->findChild<QPushButton*>(name); }
+
+// Switch n as eight characters, bit 1 first: "1" where the ON button shows.
+QString view(QWidget* main, int n)
+{
+    QString s;
+    for (int p = 1; p <= 8; ++p) {
+        QPushButton* on = button(main, QStringLiteral("CmdMemSW%1(%2)").arg(n).arg(p + 7));
+        s += on && !on->isHidden() ? QLatin1Char('1') : QLatin1Char('0');
+    }
+    return s;
+}
+
+void report(QWidget* main, const QString& before)
+{
+    QFile f(qEnvironmentVariable("VELNORIX_DRIVE_REPORT"));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) return;
+    auto* file = main->findChild<QMenu*>(QStringLiteral("MnuFile"));
+    auto* comment = main->findChild<QLabel*>(QStringLiteral("LblMemSWComment"));
+    QString text;
+    if (!before.isEmpty()) text += QStringLiteral("before=%1\n").arg(before);
+    text += QStringLiteral("after=%1\n").arg(view(main, 1));
+    text += QStringLiteral("comment=%1\n").arg(comment ? comment->text() : QStringLiteral("?"));
+    text += QStringLiteral("file-menu=%1\n").arg(file ? file->title() : QStringLiteral("?"));
+    f.write(text.toUtf8());
+}
+
+void drive()
+{
+    const bool read = qEnvironmentVariable("VELNORIX_DRIVE") == QLatin1String("read");
+    auto* timer = new QTimer(qApp);
+    auto* step = new int(0);
+    auto* before = new QString;
+    QObject::connect(timer, &QTimer::timeout, qApp, [=] {
+        QWidget* main = mainWindow();
+        if (!main || !idle(main)) return;
+        if (read && *step == 0) {
+            QPushButton* off = button(main, QStringLiteral("CmdMemSW1(0)"));
+            QPushButton* on = button(main, QStringLiteral("CmdMemSW1(8)"));
+            if (!off || !on) return;
+            (off->isHidden() ? on : off)->click();
+            *before = view(main, 1);
+            *step = 1;
+            if (QPushButton* get = button(main, QStringLiteral("CmdMemSW(2)"))) get->click();
+            return;
+        }
+        report(main, *before);
+        if (read) {
+            if (QAction* jp = main->findChild<QAction*>(QStringLiteral("MnuViewJapanese"))) jp->trigger();
+        }
+        timer->stop();
+        main->close();
+    });
+    // Timers need the event dispatcher, which exists once the constructor is through.
+    QMetaObject::invokeMethod(qApp, [timer] { timer->start(200); }, Qt::QueuedConnection);
+}
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(drive)

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The installed program as an ordinary user meets it: cmake --install into a
+# temporary prefix, then run PREFIX/bin/velnorix offscreen with a HOME and XDG
+# folders of its own against the installed hrv450-sim, read the memory
+# switches, quit, start again; the settings must live in the XDG folders and
+# nothing may appear in the prefix. Then a C program finds TRELVOX through
+# pkg-config and links.
+# Usage: install_tree.sh BUILD_DIR SOURCE_DIR DRIVER_LIBRARY
+set -euo pipefail
+build=$1 source=$2 driver=$3
+work=$(mktemp -d)
+sim=""
+cleanup() {
+  if [ -n "$sim" ]; then kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for f in bin/velnorix bin/hrv450-sim include/trelvox.h lib/libtrelvox.so lib/pkgconfig/trelvox.pc \
+         share/applications/velnorix.desktop share/icons/hicolor/scalable/apps/velnorix.svg \
+         share/doc/velnorix/README.md share/doc/velnorix/VELNORIX.site; do
+  [ -e "$prefix/$f" ] || fail "not installed: $f"
+done
+[ "$(objdump -p "$prefix/lib/libtrelvox.so" | awk '$1 == "SONAME" {print $2}')" = libtrelvox.so.1 ] ||
+  fail "libtrelvox.so has no soname libtrelvox.so.1"
+cmake -DLIB="$prefix/lib/libtrelvox.so.1" -P "$source/tests/mcast/check_exports.cmake" >/dev/null
+
+# The administrator's site file of this prefix points COM1 at the simulator.
+tty=$work/hrv450.tty
+log=$work/hrv450-sim.log
+"$prefix/bin/hrv450-sim" --pty-link "$tty" --restart-ms 200 --log "$log" 2>"$work/sim.err" &
+sim=$!
+for _ in $(seq 100); do [ -e "$tty" ] && break; sleep 0.05; done
+[ -e "$tty" ] || fail "hrv450-sim did not start: $(cat "$work/sim.err")"
+mkdir -p "$prefix/etc/velnorix"
+printf 'COM1=%s\n' "$tty" >"$prefix/etc/velnorix/VELNORIX.site"
+chmod 644 "$prefix/etc/velnorix/VELNORIX.site"
+
+home=$work/home
+mkdir -p "$home" "$work/runtime"
+chmod 700 "$work/runtime"
+(cd "$prefix" && find . | sort) >"$work/before"
+
+run() {  # run MODE: one start of the installed program, driven by the preloaded driver
+  : >"$work/report"
+  (cd "$home" && env -i PATH="$PATH" HOME="$home" LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen \
+      XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$work/runtime" \
+      VELNORIX_DRIVE="$1" VELNORIX_DRIVE_REPORT="$work/report" LD_PRELOAD="$driver" \
+      timeout 60 "$prefix/bin/velnorix") >"$work/out" 2>&1 || fail "velnorix ended with $?: $(cat "$work/out")"
+  cat "$work/report"
+}
+
+report=$(run read)
+echo "$report"
+before=$(sed -n 's/^before=//p' <<<"$report")
+after=$(sed -n 's/^after=//p' <<<"$report")
+[ -n "$before" ] && [ -n "$after" ] || fail "the driver saw no memory switches"
+[ "$before" != "$after" ] || fail "the read did not replace the flipped view ($before)"
+grep -q '^comment=$' <<<"$report" || fail "the read reported a fault: $report"
+grep -q '"hex":"1D2845020004' "$log" || fail "the simulator got no memory-switch query"
+
+ini=$home/config/velnorix/VELNORIX.ini
+[ -f "$ini" ] || fail "no settings file in \$XDG_CONFIG_HOME/velnorix"
+head -c 8 "$ini" | grep -qi '^VELNORIX' || fail "settings file without its header"
+grep -q '^Language=Japanese' "$ini" || fail "the language chosen was not saved"
+[ -d "$home/data/velnorix/NVBI" ] || fail "no NVBI folder in \$XDG_DATA_HOME/velnorix"
+[ -e "$work/runtime/velnorix.lock" ] || fail "no lock in \$XDG_RUNTIME_DIR"
+
+# Kept between starts: the second start comes up in Japanese.
+report=$(run show)
+grep -q '^file-menu=ファイル(&F)$' <<<"$report" || fail "the second start did not read the settings: $report"
+
+(cd "$prefix" && find . | sort) >"$work/after"
+diff -u "$work/before" "$work/after" || fail "the program wrote into its installation"
+[ -z "$(find "$home" -maxdepth 1 -newer "$work/before" ! -name config ! -name data ! -path "$home")" ] ||
+  fail "unexpected files in HOME: $(ls -A "$home")"
+
+# A C program through pkg-config.
+cat >"$work/use.c" <<'C'
+#include <trelvox.h>
+#include <stdio.h>
+int main(void) { return MC_Close() == -1 ? 0 : 1; } /* closing before any open fails */
+C
+export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+# shellcheck disable=SC2046
+cc -std=c99 -Wall -Werror "$work/use.c" $(pkg-config --cflags --libs trelvox) -o "$work/use"
+LD_LIBRARY_PATH="$prefix/lib" "$work/use" || fail "the C program did not run against the installed library"
+echo "install tree ok"
