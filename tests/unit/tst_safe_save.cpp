@@ -9,6 +9,7 @@
 #include "graphics/DlgNVBI.h"
 #include "platform/FileDialogs.h"
 #include "platform/InputBox.h"
+#include "platform/core/Folders.h"
 #include "platform/core/SafeFile.h"
 #include "shell/MainWindow.h"
 #include "shell/SettingsFile.h"
@@ -350,6 +351,7 @@ private slots:
         QTemporaryDir dir;
         ResetCommonState();
         Common.ProgramDir = dir.path();
+        SetFolders(PortableFolders(dir.path()));
         const QByteArray p = QFile::encodeName(SettingsFilePath());
         if (kind == "fifo") QCOMPARE(::mkfifo(p.constData(), 0600), 0);
         if (kind == "zero") QCOMPARE(::symlink("/dev/zero", p.constData()), 0);
