@@ -21,7 +21,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
-#include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -337,9 +336,7 @@ void DlgNVBI::MnuFileOpen_Click()
     ShowProgressBar();
     PicNVBI->clearPicture();
     bool ok = false;
-    QImageReader reader(file);
-    reader.setAutoTransform(false);
-    const QImage picture = reader.read();
+    const QImage picture = ReadNvbiPicture(file);
     if (!picture.isNull()) {
         const int w = qBound(8, picture.width(), kNvbiMaxWidthDots);
         const int h = qBound(8, picture.height(), kNvbiMaxHeightDots);
