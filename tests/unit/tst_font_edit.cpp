@@ -533,7 +533,9 @@ private slots:
         QCOMPARE(dialogs.requests[0].title, QStringLiteral("Save the User Fonts"));
         QCOMPARE(dialogs.requests[0].filter, QStringLiteral("Font Data (*.cgh)|*.cgh"));
         QCOMPARE(dialogs.requests[0].flags, 0x2802u);
-        QVERIFY(r.boxes().boxes.isEmpty());
+        // A new file is created only after the question (answered Yes).
+        QCOMPARE(r.boxes().titles(), QStringList{"Save the User Fonts"});
+        r.boxes().clear();
         QCOMPARE(Common.FontFilePath, path);
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -628,6 +630,8 @@ private slots:
         QTest::newRow("binary") << QByteArray("HD \x00\x01", 5) << true << QStringLiteral("The file is not a text file.");
         QTest::newRow("not hex") << "HD " + QByteArray(71, '0') + "X\r\n" << true
                                  << QStringLiteral("Line 1 holds font data that is not hexadecimal.");
+        QTest::newRow("no data line") << ("; font B\r" + ("HD " + QByteArray(54, '0') + "\r").repeated(128)) << true
+                                      << QStringLiteral("No line holds font data for the selected font.");
     }
     void hostileReadChangesNothing()
     {
