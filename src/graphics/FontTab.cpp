@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -552,7 +553,8 @@ void MnuFileReadFont_Click()
     ShowProgressBar();
     FontFileRead read;
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
+    // Only a regular file: opening a FIFO or a device would hang.
+    if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly)) {
         m.setProgress(10);
         read = ReadFontFile(file, f, [&m](int n) { m.setProgress(20 + n / 2); });
         if (read.error == FontFileRead::None) m.setProgress(m.progressFull());

@@ -3,6 +3,7 @@
 #include "graphics/core/NvbiReduce.h"
 #include "link/core/HexCodec.h"
 
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 
@@ -25,6 +26,8 @@ bool alphaAllZero(const QImage& image)
 
 QImage ReadNvbiPicture(const QString& path)
 {
+    // Only a regular file: reading a FIFO or a device would hang.
+    if (!QFileInfo(path).isFile()) return {};
     QImageReader reader(path);
     reader.setAutoTransform(false);
     // The reader forgets the format it found once it has read.

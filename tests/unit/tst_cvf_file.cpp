@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace vx;
 
 namespace {
@@ -484,6 +486,23 @@ private slots:
         QCOMPARE(Common.HistoryCount, 1);
         QVERIFY(Common.Interactive);
         if (exists) QCOMPARE(readFile(path), bytes);
+    }
+
+    // A FIFO or a device chosen as a customization file is refused at once
+    // instead of blocking the window.
+    void fifoIsRefused()
+    {
+        QTemporaryDir files;
+        const QString path = files.filePath("pipe.cvf");
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        for (const QString& target : {path, QStringLiteral("/dev/zero")}) {
+            vxtest::Program p;
+            p.boxes.clear();
+            Common.CvFilePath = target;
+            Common.CancelFlag = true;
+            ReadCVFile();
+            QCOMPARE(p.boxes.titles(), QStringList{"Failed to Read"});
+        }
     }
 
     void failedReadJapanese()

@@ -24,6 +24,8 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace vx;
 using vxtest::Program;
 using vxtest::ProgramOptions;
@@ -627,6 +629,7 @@ private slots:
         QTest::addColumn<bool>("exists");
         QTest::addColumn<QString>("reason");
         QTest::newRow("missing file") << QByteArray() << false << QStringLiteral("The file cannot be read.");
+        QTest::newRow("fifo") << QByteArray("fifo") << false << QStringLiteral("The file cannot be read.");
         QTest::newRow("binary") << QByteArray("HD \x00\x01", 5) << true << QStringLiteral("The file is not a text file.");
         QTest::newRow("not hex") << "HD " + QByteArray(71, '0') + "X\r\n" << true
                                  << QStringLiteral("Line 1 holds font data that is not hexadecimal.");
@@ -641,6 +644,7 @@ private slots:
         Rig r;
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("bad.cgh"));
+        if (bytes == "fifo") QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         if (exists) {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));

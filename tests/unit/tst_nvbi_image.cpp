@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace vx;
 
 namespace {
@@ -234,7 +236,11 @@ private slots:
         QVERIFY(icon.save(path, "ICO"));
         QCOMPARE(reducedDots(path),
                  (QStringList{"3,0", "3,1", "3,2", "3,3", "3,4", "3,5", "3,6", "3,7"}));
-        QCOMPARE(ReadNvbiPicture(dir.filePath("missing.bmp")).isNull(), true);
+        QVERIFY(ReadNvbiPicture(dir.filePath("missing.bmp")).isNull());
+        // A FIFO is no picture (reading it would block the window).
+        const QString fifo = dir.filePath("pipe.bmp");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(ReadNvbiPicture(fifo).isNull());
     }
 
     // Resizing the area keeps what was drawn and adds white.

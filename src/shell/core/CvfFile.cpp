@@ -1,5 +1,7 @@
 #include "CvfFile.h"
 
+#include <QFileInfo>
+
 namespace vx {
 
 namespace {
@@ -53,6 +55,9 @@ TextReadStatus ReadCvfLines(const QString& path, const std::function<void(const 
                             const TextReadLimits& limits, CvfReadSummary* summary)
 {
     Scan scan;
+    // Only a regular file: opening a FIFO or a device would hang or read
+    // without end.
+    if (!QFileInfo(path).isFile()) return finish(TextReadStatus::OpenFailed, scan, summary);
     return finish(ReadTextFileLines(path, sinkFor(apply, scan), limits), scan, summary);
 }
 
