@@ -2,8 +2,8 @@
 
 #include "platform/core/MsgBox.h"
 
-#include <QFileDialog>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QStringList>
 
