@@ -22,7 +22,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
-#include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -337,15 +336,7 @@ void DlgNVBI::MnuFileOpen_Click()
     ShowProgressBar();
     PicNVBI->clearPicture();
     bool ok = false;
-    // Only a regular file is read (a FIFO would wait for a writer); its
-    // suffix still hints the format, as the file name did.
-    QFile source;
-    QImage picture;
-    if (OpenRegularFile(source, file)) {
-        QImageReader reader(&source, QFileInfo(file).suffix().toLower().toLatin1());
-        reader.setAutoTransform(false);
-        picture = reader.read();
-    }
+    const QImage picture = ReadNvbiPicture(file);
     if (!picture.isNull()) {
         const int w = qBound(8, picture.width(), kNvbiMaxWidthDots);
         const int h = qBound(8, picture.height(), kNvbiMaxHeightDots);

@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -473,6 +474,9 @@ QString readFailureText(const FontFileRead& r, const QString& path)
         why = (Common.Language ? QStringLiteral("%1行目のフォントデータが16進数ではありません。")
                                : QStringLiteral("Line %1 holds font data that is not hexadecimal."))
                   .arg(r.errorLine);
+        break;
+    case FontFileRead::NoData:
+        why = L("選択中のフォントのデータ行がありません。", "No line holds font data for the selected font.");
         break;
     case FontFileRead::None:
         break;

@@ -2,7 +2,11 @@
 
 #include "graphics/core/NvbiReduce.h"
 #include "link/core/HexCodec.h"
+#include "platform/core/SafeFile.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QPainter>
 
 namespace vx {
@@ -10,7 +14,38 @@ namespace vx {
 namespace {
 const QRgb kWhite = qRgb(255, 255, 255);
 const QRgb kBlack = qRgb(0, 0, 0);
+
+bool alphaAllZero(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x]) != 0) return false;
+    }
+    return true;
+}
 }  // namespace
+
+QImage ReadNvbiPicture(const QString& path)
+{
+    // Only a regular file: reading a FIFO or a device would hang. The suffix
+    // still hints the format, as the file name did.
+    QFile source;
+    if (!OpenRegularFile(source, path)) return {};
+    const bool bitmap = QImageReader::imageFormat(&source) == "bmp";
+    QImageReader reader(&source, QFileInfo(path).suffix().toLower().toLatin1());
+    reader.setAutoTransform(false);
+    QImage picture = reader.read();
+    if (picture.isNull() || !picture.hasAlphaChannel() || !bitmap) return picture;
+    // Premultiplied pixels of alpha 0 would have lost their colour already.
+    QImage straight = picture.convertToFormat(QImage::Format_ARGB32);
+    if (!alphaAllZero(straight)) return picture;
+    for (int y = 0; y < straight.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(straight.scanLine(y));
+        for (int x = 0; x < straight.width(); ++x) line[x] |= 0xff000000u;
+    }
+    return straight.convertToFormat(QImage::Format_RGB32);
+}
 
 NvbiPicture::NvbiPicture(QWidget* parent) : QWidget(parent)
 {

@@ -9,6 +9,13 @@ namespace vx {
 // drawing area keeps what was drawn when it is resized (new parts are white).
 // The background is white and the drawing colour black whatever the desktop
 // colours are, so a dark theme cannot turn a saved image black.
+// Reads a picture (bitmap, JPEG, icon) as the reduction sees it. A bitmap
+// whose alpha channel is 0 everywhere (the common 32-bit "X8R8G8B8" form with
+// a V4 or V5 header) is read without it, as the tools that write such files
+// mean it; alpha that carries information, as in icons, is kept. Null when
+// the file cannot be read as a picture.
+QImage ReadNvbiPicture(const QString& path);
+
 class NvbiPicture : public QWidget {
     Q_OBJECT
 public:

@@ -1,6 +1,10 @@
 #include "FileDialogs.h"
 
+#include "platform/core/MsgBox.h"
+
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace vx {
@@ -23,7 +27,6 @@ QString desktopDialog(QWidget* parent, const FileDialogRequest& r)
     dialog.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (r.save && !(r.flags & kOverwritePrompt))
         dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    (void)kCreatePrompt;  // the desktop dialog creates new files without asking
     if (!r.fileName.isEmpty())
         dialog.selectFile(r.fileName);
     if (dialog.exec() != QDialog::Accepted)
@@ -32,11 +35,29 @@ QString desktopDialog(QWidget* parent, const FileDialogRequest& r)
     return files.isEmpty() ? QString() : files.first();
 }
 
-QString run(QWidget* parent, const FileDialogRequest& r)
+// The desktop dialog creates a new file without a word; the control asks
+// first when told to, and No goes back to the dialog. In a folder that does
+// not exist nothing can be created: the save reports that itself.
+bool createAnswered(const FileDialogRequest& r, const QString& path)
 {
-    if (presenter())
-        return presenter()(r);
-    return desktopDialog(parent, r);
+    const QFileInfo info(path);
+    if (!r.save || !(r.flags & kCreatePrompt) || info.exists() || !info.dir().exists())
+        return true;
+    return MsgBox(path + QLatin1Char('\n')
+                      + L("このファイルはまだありません。作成しますか？",
+                          "This file does not exist yet. Do you want to create it?"),
+                  vbYesNo | vbExclamation, r.title)
+           == vbYes;
+}
+
+QString run(QWidget* parent, FileDialogRequest r)
+{
+    for (;;) {
+        const QString path = presenter() ? presenter()(r) : desktopDialog(parent, r);
+        if (path.isEmpty() || createAnswered(r, path))
+            return path;
+        r.fileName = path;
+    }
 }
 
 }  // namespace

@@ -371,12 +371,17 @@ void AddPCListEntry(const QString& Title, const QString& ValueText, const QStrin
             showList();
         } else {
             m.setHourglass(false);
-            MsgBox(L("カスタマイズデータリストがいっぱいです。", "PC Setting list is full."), vbOKOnly | vbInformation,
-                   QStringLiteral("LIST Full"));
+            ShowPcListFull();
         }
         setCount();
     }
     m.setHourglass(false);
+}
+
+void ShowPcListFull()
+{
+    MsgBox(L("カスタマイズデータリストがいっぱいです。", "PC Setting list is full."), vbOKOnly | vbInformation,
+           QStringLiteral("LIST Full"));
 }
 
 void CmdPCClear_Click()

@@ -88,6 +88,8 @@ void CmdPCListSet_Click(int Index);
 // row), then appends the row; "LIST Full" at 50 rows.
 void AddPCListEntry(const QString& Title, const QString& ValueText, const QString& HexCommand, const QString& Key,
                     const QString& FileValue);
+// The "LIST Full" box.
+void ShowPcListFull();
 // Empties the list; asks first unless StartUpMode is true or Interactive false.
 void CmdPCClear_Click();
 void CmdPCUpDown_Click(int Index);

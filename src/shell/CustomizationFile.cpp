@@ -43,6 +43,16 @@ QString fileNameOf(const QString& path)
     return (cut >= 0 ? path.mid(cut + 1) : path).trimmed();
 }
 
+// A path made absolute and clean: no "." or ".." parts ("/.." is "/").
+QString historyKey(const QString& path)
+{
+    if (path.isEmpty()) return {};
+    QString clean = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    while (clean.startsWith(QLatin1String("/../"))) clean.remove(0, 3);
+    if (clean == QLatin1String("/..")) clean = QStringLiteral("/");
+    return clean;
+}
+
 void showHistoryItems(bool lowerCase)
 {
     MainWindow& m = Main();
@@ -125,13 +135,27 @@ void SaveCVFile()
 
 void ReadCVFile()
 {
-    const TextReadStatus status = ReadCvfLines(Common.CvFilePath, [](const QString& key, const QString& value) {
-        const quint8 n = ApplySettingValue(key, value);
-        // The list is rebuilt from the file only for the automatic
-        // registration; the list keeps its own 50-row limit.
-        if (Common.AutoRegistration && n <= 34 && PcList.count() < kPcListLimit) CmdPCListSet_Click(n);
-    });
-    if (status == TextReadStatus::Ok) Common.CancelFlag = false;
+    bool listFullShown = false;
+    CvfReadSummary read;
+    ReadCvfLines(
+        Common.CvFilePath,
+        [&listFullShown](const QString& key, const QString& value) {
+            const quint8 n = ApplySettingValue(key, value);
+            // The list is rebuilt from the file only for the automatic
+            // registration. Rows past its 50 are said once for the file, not
+            // once per line, and the rest of the file is still read.
+            if (!Common.AutoRegistration || n > 34) return;
+            if (PcList.count() < kPcListLimit) {
+                CmdPCListSet_Click(n);
+            } else if (!listFullShown) {
+                listFullShown = true;
+                ShowPcListFull();
+            }
+        },
+        {}, &read);
+    // An empty or cut file (no setting line) counts as unreadable, so no
+    // registration starts from it.
+    if (read.accepted()) Common.CancelFlag = false;
     Wait(1000);
     if (Common.CancelFlag)
         MsgBox(L("ファイルの読み込みに失敗しました。", "Reading of the file for the Customization value failed."),
@@ -150,9 +174,12 @@ void UpdateFileHistory()
         Common.HistoryCount = 1;
         Main().MnuSepaFHist->setVisible(true);
     } else {
+        // Paths are compared as the file system does: case-sensitively,
+        // made absolute and clean first, so one file is one entry.
+        const QString wanted = historyKey(path);
         int found = -1;
         for (int i = 0; i < Common.HistoryCount && i < 10; ++i) {
-            if (h[i].compare(path, Qt::CaseInsensitive) == 0) {
+            if (historyKey(h[i]) == wanted) {
                 found = i;
                 break;
             }

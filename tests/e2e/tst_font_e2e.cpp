@@ -126,6 +126,8 @@ private slots:
             return answers.isEmpty() ? QString() : answers.takeFirst();
         });
         p->window().MnuFileSaveFont->trigger();
+        QCOMPARE(p->boxes.titles(), QStringList{"Save the User Fonts"});  // create the new file: Yes
+        p->boxes.clear();
         p->boxes.script << vbOK;
         t.CmdEditFontClear->click();
         QCOMPARE(Fonts.FontData[5][2], BlankGlyph(2));

@@ -234,7 +234,6 @@ QLabel* lblPCInvalidValid() { return Main().findChild<QLabel*>(QStringLiteral("L
 class TestCaptions : public QObject {
     Q_OBJECT
     std::unique_ptr<Program> program;
-    QStringList missing;
 
     void switchTo(bool japanese)
     {
@@ -246,13 +245,7 @@ class TestCaptions : public QObject {
 
 private slots:
     void initTestCase() { program = std::make_unique<Program>(); QVERIFY(program->loaded()); }
-    void cleanupTestCase()
-    {
-        program.reset();
-        missing.removeDuplicates();
-        if (!missing.isEmpty())
-            QWARN(qPrintable(QStringLiteral("caption targets not on the window yet: ") + missing.join(u' ')));
-    }
+    void cleanupTestCase() { program.reset(); }
 
     // English after the start, then Japanese, then English and Japanese again:
     // each switch must set every caption, whatever the one before set.
@@ -278,10 +271,8 @@ private slots:
         if (Common.Language != japanese) switchTo(japanese);
         const Expected& e = kExpected[row];
         const auto shown = shownCaption(e);
-        if (!shown) {
-            missing << QString::fromUtf8(e.name) + (e.tab >= 0 ? QStringLiteral("[%1]").arg(e.tab) : QString());
-            return;
-        }
+        // A renamed or removed control is a failure, not a skip.
+        QVERIFY2(shown, "the target is not on the window");
         if (japanese && !e.japanese) {
             // The wording is the tab unit's; it must at least be relabelled.
             QVERIFY2(!shown->isEmpty() && *shown != QString::fromUtf8(e.english), qPrintable(*shown));
@@ -290,12 +281,10 @@ private slots:
         QCOMPARE(*shown, QString::fromUtf8(japanese ? e.japanese : e.english));
     }
 
-    void missingTargetsAreReported()
+    void noTargetMissing()
     {
-        // The routine's own list agrees with what the table test could not find.
-        for (const QString& name : MissingCaptionTargets())
-            QVERIFY2(!name.startsWith(QStringLiteral("Mnu")) && name != QStringLiteral("SSTabMain tab 0"),
-                     qPrintable(name));
+        // The routine skips what the window lacks; nothing may be lacking.
+        QCOMPARE(MissingCaptionTargets(), QStringList());
     }
 
     void invalidValidLabel_data()
@@ -310,7 +299,7 @@ private slots:
     {
         QFETCH(bool, japanese);
         QLabel* l = lblPCInvalidValid();
-        if (!l) QSKIP("LblPCInvalidValid not on the window");
+        QVERIFY(l);
         switchTo(japanese);
         QCOMPARE(l->text(), japanese ? QStringLiteral("Enable:使用可  Disable:使用不可") : QString());
         QCOMPARE(l->isHidden(), !japanese);

@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace vx;
 
 namespace {
@@ -125,6 +127,36 @@ private slots:
         QCOMPARE(seen, (QList<QPair<QString, QString>>{{"CVSPEED", "3"}, {"PCESC__A", "CENTER"}}));
     }
 
+    // What makes a file usable: at least one setting line, or the writer's
+    // whole layout with every value at its default. Empty and cut files give
+    // neither.
+    void readSummary_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("settingLines");
+        QTest::addColumn<bool>("accepted");
+        const QByteArray whole = EncodeTextLines(CvfFileLines(Common, Cv, {}, kWhen));
+        QTest::newRow("0 bytes") << QByteArray() << 0 << false;
+        QTest::newRow("cut in the header") << QByteArray("VELNOR") << 0 << false;
+        QTest::newRow("cut after the header") << whole.left(whole.indexOf("\r\n") + 2) << 0 << false;
+        QTest::newRow("cut before the last section") << whole.left(whole.indexOf("[Printer")) << 0 << false;
+        QTest::newRow("whole layout, all defaults") << whole << 0 << true;
+        QTest::newRow("last section without the header") << QByteArray("\r\n[Printer Customize]\r\n") << 0 << false;
+        QTest::newRow("one setting, no header") << QByteArray("CVSpeed= 3") << 1 << true;
+        QTest::newRow("cut inside a value") << QByteArray("VELNORIX\r\n\r\n[Memory Switches]\r\nMemSW1=1") << 1 << true;
+    }
+    void readSummary()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, settingLines);
+        QFETCH(bool, accepted);
+        CvfReadSummary summary;
+        ReadCvfData(bytes, [](const QString&, const QString&) {}, {}, &summary);
+        QCOMPARE(int(summary.status), int(TextReadStatus::Ok));
+        QCOMPARE(summary.settingLines, settingLines);
+        QCOMPARE(summary.accepted(), accepted);
+    }
+
     // Save as, then open in another run: the switches, values and list come
     // back; the recent files and the save item follow.
     void saveAsThenOpen()
@@ -155,7 +187,8 @@ private slots:
             QCOMPARE(dialogs.asked[0].title, QStringLiteral("Save the Customized value"));
             QCOMPARE(dialogs.asked[0].filter, QStringLiteral("Custom value File (*.cvf)|*.cvf"));
             QCOMPARE(dialogs.asked[0].flags, 0x2802u);
-            QVERIFY(p.boxes.boxes.isEmpty());
+            // The new file is made after the question (answered Yes).
+            QCOMPARE(p.boxes.titles(), QStringList{"Save the Customized value"});
             QVERIFY(w.MnuFileSave->isEnabled());
             QVERIFY(w.isEnabled());
             QCOMPARE(visibleHistory(w), QStringList{"&0) shop setup.cvf"});
@@ -234,6 +267,130 @@ private slots:
         QCOMPARE(w.pc.combo(2)->currentIndex(), 2);
     }
 
+    // A file with 55 printing-configuration lines: the list takes 50, the
+    // "LIST Full" box comes once for the file, and the lines after the
+    // list's are still read before the registration is offered.
+    void listFullOncePerFile()
+    {
+        QTemporaryDir files;
+        const QString path = files.filePath("fifty-five.cvf");
+        QByteArray bytes = "VELNORIX\r\n[Printer Customize]\r\n";
+        for (int i = 0; i < 55; ++i) bytes += "PCESC_M= " + QByteArray::number(i % 3) + "\r\n";
+        bytes += "[Customized Values]\r\nCVSpeed= 4\r\nPCESC_E= 1\r\n";
+        writeFile(path, bytes);
+        vxtest::ProgramOptions o;
+        o.commandLine = "-Q";  // management mode keeps the loaded list
+        vxtest::Program p(std::move(o));
+        p.boxes.clear();
+        MainWindow& w = p.window();
+        Common.AutoRegistration = true;
+        p.boxes.script << vbOK << vbCancel;  // LIST Full, then no registration now
+        DialogScript dialogs;
+        dialogs.answers << path;
+        w.MnuFileOpen->trigger();
+        QCOMPARE(p.boxes.titles(), (QStringList{"LIST Full", "Auto Registration"}));
+        QCOMPARE(p.boxes.boxes[0].text, QStringLiteral("PC Setting list is full."));
+        QCOMPARE(PcList.count(), 50);
+        QCOMPARE(int(Cv.CvValues[CvSpeed]), 4);
+        QCOMPARE(int(PrintConfig.PcBold), 1);
+        QCOMPARE(Common.HistoryCount, 1);
+    }
+
+    // Two files whose names differ only in case are two entries, and each
+    // recent-file item opens its own file.
+    void namesDifferingInCase()
+    {
+        QTemporaryDir files;
+        const QString upper = files.filePath("F03.cvf");
+        const QString lower = files.filePath("f03.CVF");
+        writeFile(upper, "VELNORIX\r\nCVSpeed= 3\r\n");
+        writeFile(lower, "VELNORIX\r\nCVSpeed= 5\r\n");
+        vxtest::Program p;
+        p.boxes.clear();
+        MainWindow& w = p.window();
+        DialogScript dialogs;
+        dialogs.answers << upper << lower;
+        w.MnuFileOpen->trigger();
+        w.MnuFileOpen->trigger();
+        QCOMPARE(int(Cv.CvValues[CvSpeed]), 5);
+        QCOMPARE(Common.HistoryCount, 2);
+        QCOMPARE(Common.HistoryFiles[0], lower);
+        QCOMPARE(Common.HistoryFiles[1], upper);
+        w.MnuFileHistory[1]->trigger();
+        QCOMPARE(int(Cv.CvValues[CvSpeed]), 3);
+        QCOMPARE(Common.HistoryFiles[0], upper);
+        w.MnuFileHistory[1]->trigger();
+        QCOMPARE(int(Cv.CvValues[CvSpeed]), 5);
+        QVERIFY(p.boxes.boxes.isEmpty());
+    }
+
+    // Save as asks before it creates a file; No goes back to the dialog,
+    // an existing file is not asked about (the dialog asks to overwrite).
+    void saveAsAsksBeforeCreating_data()
+    {
+        QTest::addColumn<bool>("japanese");
+        QTest::newRow("english") << false;
+        QTest::newRow("japanese") << true;
+    }
+    void saveAsAsksBeforeCreating()
+    {
+        QFETCH(bool, japanese);
+        QTemporaryDir files;
+        const QString path = files.filePath("new.cvf");
+        vxtest::ProgramOptions o;
+        o.japanese = japanese;
+        vxtest::Program p(std::move(o));
+        p.boxes.clear();
+        MainWindow& w = p.window();
+        DialogScript dialogs;
+        dialogs.answers << path;  // then cancel
+        p.boxes.script << vbNo;
+        w.MnuFileSaveNew->trigger();
+        QCOMPARE(p.boxes.titles(), QStringList{"Save the Customized value"});
+        QCOMPARE(p.boxes.boxes[0].text,
+                 path + u'\n' +
+                     (japanese ? QStringLiteral("このファイルはまだありません。作成しますか？")
+                               : QStringLiteral("This file does not exist yet. Do you want to create it?")));
+        QCOMPARE(p.boxes.boxes[0].style, unsigned(vbYesNo | vbExclamation));
+        QCOMPARE(dialogs.asked.size(), 2);
+        QCOMPARE(dialogs.asked[1].fileName, path);
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(Common.CvFilePath.isEmpty());
+
+        p.boxes.clear();
+        dialogs.answers << path;
+        p.boxes.script << vbYes;
+        w.MnuFileSaveNew->trigger();
+        QCOMPARE(p.boxes.titles(), QStringList{"Save the Customized value"});
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(Common.CvFilePath, path);
+
+        p.boxes.clear();
+        dialogs.answers << path;
+        w.MnuFileSaveNew->trigger();
+        QVERIFY(p.boxes.boxes.isEmpty());
+        QCOMPARE(dialogs.asked.size(), 4);
+    }
+
+    // The file the program writes with every value at its default holds no
+    // setting line; it is still a customization file and registers.
+    void defaultFileOpens()
+    {
+        QTemporaryDir files;
+        const QString path = files.filePath("defaults.cvf");
+        writeFile(path, EncodeTextLines(CvfFileLines(Common, Cv, {}, kWhen)));
+        vxtest::Program p;
+        p.boxes.clear();
+        MainWindow& w = p.window();
+        Common.AutoRegistration = true;
+        p.boxes.script << vbCancel;
+        DialogScript dialogs;
+        dialogs.answers << path;
+        w.MnuFileOpen->trigger();
+        QCOMPARE(p.boxes.titles(), QStringList{"Auto Registration"});
+        QCOMPARE(Common.HistoryCount, 1);
+    }
+
     void cancelledDialogsDoNothing()
     {
         vxtest::Program p;
@@ -303,6 +460,9 @@ private slots:
         QTest::newRow("endless line") << (QByteArray("CVSpeed= 4\r\n") + QByteArray(50000, '7') + "\r\nCVSpeed= 2\r\n")
                                       << true << 4;
         QTest::newRow("huge") << (QByteArray("CVSpeed= 5\r\n") + QByteArray(3 << 20, '\n')) << true << 5;
+        QTest::newRow("0 bytes") << QByteArray() << true << 9;
+        QTest::newRow("cut after the header") << QByteArray("VELNORIX    Jan/02/2027  23:59\r\n\r\n[Memory") << true
+                                              << 9;
     }
     void failedRead()
     {
@@ -326,6 +486,23 @@ private slots:
         QCOMPARE(Common.HistoryCount, 1);
         QVERIFY(Common.Interactive);
         if (exists) QCOMPARE(readFile(path), bytes);
+    }
+
+    // A FIFO or a device chosen as a customization file is refused at once
+    // instead of blocking the window.
+    void fifoIsRefused()
+    {
+        QTemporaryDir files;
+        const QString path = files.filePath("pipe.cvf");
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        for (const QString& target : {path, QStringLiteral("/dev/zero")}) {
+            vxtest::Program p;
+            p.boxes.clear();
+            Common.CvFilePath = target;
+            Common.CancelFlag = true;
+            ReadCVFile();
+            QCOMPARE(p.boxes.titles(), QStringList{"Failed to Read"});
+        }
     }
 
     void failedReadJapanese()
@@ -358,7 +535,11 @@ private slots:
         QTest::newRow("entry 3 moves to the head") << 5 << "/h/F3.cvf" << names({3, 0, 1, 2, 4});
         QTest::newRow("new one in front") << 3 << "/h/F7.cvf" << names({7, 0, 1, 2});
         QTest::newRow("eleventh drops the oldest") << 10 << "/h/F10.cvf" << names({10, 0, 1, 2, 3, 4, 5, 6, 7, 8});
-        QTest::newRow("case differs: old text kept") << 3 << "/H/f2.CVF" << names({2, 0, 1});
+        // Case-sensitive file names: another file.
+        QTest::newRow("case differs: a new entry") << 3 << "/h/f2.CVF" << (QStringList{"/h/f2.CVF"} + names({0, 1, 2}));
+        QTest::newRow("same file, unclean path: old text kept") << 3 << "/h/./x/../F2.cvf" << names({2, 0, 1});
+        QTest::newRow("same file, relative path") << 3 << "../../../../../../../../../../../../h/F1.cvf"
+                                                  << names({1, 0, 2});
     }
     void history()
     {

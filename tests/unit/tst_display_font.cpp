@@ -37,6 +37,24 @@ struct FontDialogScript {
 };
 
 QWidget* control(const QString& name) { return Main().findChild<QWidget*>(name); }
+
+// The controls that take the display font's name, as the window's design
+// lists them (kept apart from the program's own list, so a target dropped
+// there shows here).
+QStringList fontTargets()
+{
+    QStringList names{"FraSerialIF",    "FraParallelIF",  "FraUSBIF",      "LblPCInvalidValid", "LblAutoRegist",
+                      "LblMemSWComment", "LblSerialNoReg", "LblRecDataT",   "LblSamplePrint",    "LblPrintNVBI",
+                      "LblTestPrnRepeat", "CmdGetPrinterInfo", "CmdSendData", "CmdPrint20FF",     "CmdRecDataClear",
+                      "CmdSerialNoReg", "CmdAllPrinterInit", "CmdPCInit",    "CmdPCRegistSet",    "CmdPCRegistInit",
+                      "CmdPCSend",      "CmdEditFontSet", "CmdNVBISet",    "CmdPrintNVBI",      "CmdInitCommand",
+                      "CmdEditFontRegist", "ChkSendDataAddLF", "ChkSendDataHex"};
+    const std::pair<const char*, int> arrays[] = {
+        {"CmdMemSW", 5}, {"CmdCV", 5}, {"LblModelComment", 10}, {"LblCVComment", 20}, {"LblPCComment", 35}};
+    for (const auto& [name, count] : arrays)
+        for (int i = 0; i < count; ++i) names << QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i);
+    return names;
+}
 }  // namespace
 
 class TestDisplayFont : public QObject {
@@ -222,10 +240,12 @@ private slots:
         MainWindow& m = Main();
         auto* combo = m.findChild<QComboBox*>(QStringLiteral("CboCVDensity"));
         auto* linkLabel = m.findChild<QLabel*>(QStringLiteral("LblSerialPort"));
-        const QString pageLabelFamily = combo ? combo->font().family() : QString();
-        const QString linkFamily = linkLabel ? linkLabel->font().family() : QString();
         auto* button = m.findChild<QPushButton*>(QStringLiteral("CmdMemSW(2)"));
+        QVERIFY(combo);
+        QVERIFY(linkLabel);
         QVERIFY(button);
+        const QString pageLabelFamily = combo->font().family();
+        const QString linkFamily = linkLabel->font().family();
         const qreal buttonSize = button->font().pointSizeF();
         const qreal menuSize = m.menuBar()->font().pointSizeF();
         const QString menuFamily = m.menuBar()->font().family();
@@ -234,24 +254,20 @@ private slots:
         dialog.choose(QStringLiteral("DejaVu Serif"), 20);
         MnuViewDSPFont_Click();
 
-        QStringList missing;
-        for (const QString& name : DisplayFontTargets()) {
+        // A renamed or removed target fails: the font would silently not reach it.
+        for (const QString& name : fontTargets()) {
             QWidget* w = control(name);
-            if (!w) {
-                missing << name;
-                continue;
-            }
+            QVERIFY2(w, qPrintable(name + QStringLiteral(" is not on the window")));
             QVERIFY2(w->font().family() == QStringLiteral("DejaVu Serif"), qPrintable(name));
         }
-        if (!missing.isEmpty()) QWARN(qPrintable(QStringLiteral("not on the window: ") + missing.join(u' ')));
         QCOMPARE(m.QWidget::font().family(), QStringLiteral("DejaVu Serif"));
         QCOMPARE(m.SSTabMain->tabBar()->font().pointSize(), 20);
         QCOMPARE(m.pc.SSTabPC->tabBar()->font().family(), QStringLiteral("DejaVu Serif"));
         QCOMPARE(m.cv.SSTabCV->tabBar()->font().family(), QStringLiteral("DejaVu Serif"));
         QVERIFY(m.pc.SSTabPC->tabBar()->font().pointSizeF() != 20);
         QCOMPARE(button->font().pointSizeF(), buttonSize);
-        if (combo) QCOMPARE(combo->font().family(), pageLabelFamily);
-        if (linkLabel) QCOMPARE(linkLabel->font().family(), linkFamily);
+        QCOMPARE(combo->font().family(), pageLabelFamily);
+        QCOMPARE(linkLabel->font().family(), linkFamily);
         QCOMPARE(m.menuBar()->font().family(), menuFamily);
         QCOMPARE(m.menuBar()->font().pointSizeF(), menuSize);
         QVERIFY(!m.SSTabMain->isHidden());

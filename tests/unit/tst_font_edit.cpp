@@ -24,6 +24,8 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace vx;
 using vxtest::Program;
 using vxtest::ProgramOptions;
@@ -533,7 +535,9 @@ private slots:
         QCOMPARE(dialogs.requests[0].title, QStringLiteral("Save the User Fonts"));
         QCOMPARE(dialogs.requests[0].filter, QStringLiteral("Font Data (*.cgh)|*.cgh"));
         QCOMPARE(dialogs.requests[0].flags, 0x2802u);
-        QVERIFY(r.boxes().boxes.isEmpty());
+        // A new file is created only after the question (answered Yes).
+        QCOMPARE(r.boxes().titles(), QStringList{"Save the User Fonts"});
+        r.boxes().clear();
         QCOMPARE(Common.FontFilePath, path);
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -625,9 +629,12 @@ private slots:
         QTest::addColumn<bool>("exists");
         QTest::addColumn<QString>("reason");
         QTest::newRow("missing file") << QByteArray() << false << QStringLiteral("The file cannot be read.");
+        QTest::newRow("fifo") << QByteArray("fifo") << false << QStringLiteral("The file cannot be read.");
         QTest::newRow("binary") << QByteArray("HD \x00\x01", 5) << true << QStringLiteral("The file is not a text file.");
         QTest::newRow("not hex") << "HD " + QByteArray(71, '0') + "X\r\n" << true
                                  << QStringLiteral("Line 1 holds font data that is not hexadecimal.");
+        QTest::newRow("no data line") << ("; font B\r" + ("HD " + QByteArray(54, '0') + "\r").repeated(128)) << true
+                                      << QStringLiteral("No line holds font data for the selected font.");
     }
     void hostileReadChangesNothing()
     {
@@ -637,6 +644,7 @@ private slots:
         Rig r;
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("bad.cgh"));
+        if (bytes == "fifo") QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         if (exists) {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));

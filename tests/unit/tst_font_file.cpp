@@ -167,6 +167,50 @@ private slots:
         QCOMPARE(FontFileLineLength(2), 35);
     }
 
+    // Files from other tools end their lines in LF or CR alone; every form
+    // reads the same 128 glyphs.
+    void lineEnds_data()
+    {
+        QTest::addColumn<QByteArray>("end");
+        QTest::newRow("CR LF") << QByteArray("\r\n");
+        QTest::newRow("LF") << QByteArray("\n");
+        QTest::newRow("CR") << QByteArray("\r");
+        QTest::newRow("LF CR") << QByteArray("\n\r");
+    }
+    void lineEnds()
+    {
+        QFETCH(QByteArray, end);
+        for (int font = 0; font < 3; ++font) {
+            QByteArray bytes = goldenFile(font, [font](int i) { return patternGlyph(font, i); });
+            bytes.replace("\r\n", end);
+            const FontFileRead read = ReadFontFileBytes(bytes, font);
+            QCOMPARE(read.error, FontFileRead::None);
+            QCOMPARE(read.glyphs.size(), kFontCodes);
+            for (int i = 0; i < kFontCodes; ++i) QCOMPARE(read.glyphs[i], patternGlyph(font, i));
+        }
+    }
+
+    // A file in which no line is a data line of the selected font is refused
+    // whole: the caller keeps the font instead of zero-filling it.
+    void noDataLine_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("font");
+        QTest::newRow("empty") << QByteArray() << 0;
+        QTest::newRow("comments only") << QByteArray("; VELNORIX\r\n;\r\n; ===== 80h - 8Fh =====\r\n") << 1;
+        QTest::newRow("short data lines") << QByteArray("HD 1234\r\nHD 00\r\n") << 2;
+        QTest::newRow("font A file into font C") << goldenFile(0, [](int i) { return patternGlyph(0, i + 1); }) << 2;
+        QTest::newRow("no HD prefix") << ("XX " + QByteArray(72, '0') + "\r\n") << 0;
+    }
+    void noDataLine()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, font);
+        const FontFileRead read = ReadFontFileBytes(bytes, font);
+        QCOMPARE(read.error, FontFileRead::NoData);
+        QVERIFY(read.glyphs.isEmpty());
+    }
+
     void fontAFileIntoFontC()
     {
         // Only the font A lines whose last 40 characters are zeros are taken.
@@ -225,6 +269,8 @@ private slots:
         QTest::newRow("double-byte in glyph") << "HD " + QByteArray(30, '0') + "\x82\xa0\r\n"
                                               << int(FontFileRead::BadDigits) << 1;
         QTest::newRow("too large") << QByteArray(kFontFileMaxBytes + 10, ' ') << int(FontFileRead::TooLarge) << 0;
+        QTest::newRow("too large, empty lines") << QByteArray(kFontFileMaxBytes + 10, '\r') << int(FontFileRead::TooLarge)
+                                                << 0;
     }
     void hostileFiles()
     {
@@ -249,7 +295,6 @@ private slots:
 
     void emptyAndJapaneseComments()
     {
-        QCOMPARE(ReadFontFileBytes(QByteArray(), 0).glyphs.size(), 0);
         QByteArray bytes = "; \x83\x74\x83\x48\x83\x93\x83\x67\r\n";  // "フォント" in the code page
         bytes += "HD " + QByteArray(32, 'A') + " ; \x82\xa0\r\n";
         const FontFileRead read = ReadFontFileBytes(bytes, 2);

@@ -6,8 +6,12 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QFile>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace vx;
 
@@ -22,6 +26,65 @@ QStringList blackDots(const QImage& canvas)
                 out << QStringLiteral("%1,%2").arg(x).arg(y);
     return out;
 }
+
+void put32(QByteArray& b, quint32 v)
+{
+    for (int i = 0; i < 4; ++i) b += char((v >> (8 * i)) & 0xFF);
+}
+
+// A 32-bit bitmap with a V4 (108-byte) or V5 (124-byte) header and an alpha
+// mask, bottom-up, each pixel given as 0xAARRGGBB.
+QByteArray bitmapV4V5(int headerSize, int w, int h, const std::function<quint32(int x, int y)>& pixel)
+{
+    QByteArray info;
+    put32(info, headerSize);
+    put32(info, w);
+    put32(info, h);
+    info += char(1), info += char(0);   // planes
+    info += char(32), info += char(0);  // bits per pixel
+    put32(info, 3);                     // BI_BITFIELDS
+    put32(info, w * h * 4);
+    put32(info, 2835), put32(info, 2835);
+    put32(info, 0), put32(info, 0);
+    put32(info, 0x00FF0000), put32(info, 0x0000FF00), put32(info, 0x000000FF), put32(info, 0xFF000000);
+    put32(info, 0x73524742);  // "sRGB"
+    info += QByteArray(36 + 12, '\0');  // end points, gamma
+    if (headerSize == 124) {
+        put32(info, 4);  // rendering intent
+        put32(info, 0), put32(info, 0), put32(info, 0);
+    }
+    QByteArray out("BM");
+    put32(out, 14 + headerSize + w * h * 4);
+    put32(out, 0);
+    put32(out, 14 + headerSize);
+    out += info;
+    for (int y = h - 1; y >= 0; --y)
+        for (int x = 0; x < w; ++x) put32(out, pixel(x, y));
+    return out;
+}
+
+QString writeTemp(QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) return {};
+    return path;
+}
+
+// A picture read as the window reads it and reduced on a 16 x 8 area.
+QStringList reducedDots(const QString& path)
+{
+    const QImage picture = ReadNvbiPicture(path);
+    if (picture.isNull()) return {QStringLiteral("unreadable")};
+    NvbiPicture pic;
+    pic.setDrawingArea(16, 8);
+    pic.loadPicture(picture);
+    pic.reduceToBlackAndWhite(16, 8);
+    return blackDots(pic.canvas());
+}
+
+// Left column black, the rest white; each black pixel's alpha as given.
+QStringList leftColumn() { return {"0,0", "0,1", "0,2", "0,3", "0,4", "0,5", "0,6", "0,7"}; }
 }  // namespace
 
 class TestNvbiImage : public QObject {
@@ -131,6 +194,53 @@ private slots:
                 const bool black = NvbiIsBlack(NvbiColourNumber(qRed(c), qGreen(c), qBlue(c)));
                 QCOMPARE(pic.canvas().pixel(x, y), black ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
             }
+    }
+
+    // A 32-bit bitmap whose alpha bytes are all 0 ("X8R8G8B8") is read as
+    // opaque; one whose alpha carries information keeps it (transparent
+    // parts read white).
+    void bitmapAlpha_data()
+    {
+        QTest::addColumn<int>("header");
+        QTest::addColumn<bool>("alphaUsed");
+        QTest::addColumn<QStringList>("dots");
+        QTest::newRow("V5, alpha 0 everywhere") << 124 << false << leftColumn();
+        QTest::newRow("V4, alpha 0 everywhere") << 108 << false << leftColumn();
+        // Black pixels opaque in the top half, transparent in the bottom half.
+        QTest::newRow("V5, alpha used") << 124 << true << leftColumn().mid(0, 4);
+    }
+    void bitmapAlpha()
+    {
+        QFETCH(int, header);
+        QFETCH(bool, alphaUsed);
+        QFETCH(QStringList, dots);
+        QTemporaryDir dir;
+        const QString path = writeTemp(dir, "x8r8g8b8.bmp", bitmapV4V5(header, 8, 8, [&](int x, int y) -> quint32 {
+            const quint32 rgb = x == 0 ? 0x000000u : 0xFFFFFFu;
+            if (!alphaUsed) return rgb;
+            return (x == 0 && y >= 4) ? rgb : (0xFF000000u | rgb);
+        }));
+        QVERIFY(!path.isEmpty());
+        QCOMPARE(reducedDots(path), dots);
+    }
+
+    // An icon's transparent parts stay transparent, even where the colour
+    // under them is black.
+    void iconAlphaKept()
+    {
+        QImage icon(16, 16, QImage::Format_ARGB32);
+        icon.fill(qRgba(0, 0, 0, 0));
+        for (int y = 0; y < 8; ++y) icon.setPixel(3, y, qRgba(0, 0, 0, 255));
+        QTemporaryDir dir;
+        const QString path = dir.filePath("mark.ico");
+        QVERIFY(icon.save(path, "ICO"));
+        QCOMPARE(reducedDots(path),
+                 (QStringList{"3,0", "3,1", "3,2", "3,3", "3,4", "3,5", "3,6", "3,7"}));
+        QVERIFY(ReadNvbiPicture(dir.filePath("missing.bmp")).isNull());
+        // A FIFO is no picture (reading it would block the window).
+        const QString fifo = dir.filePath("pipe.bmp");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(ReadNvbiPicture(fifo).isNull());
     }
 
     // Resizing the area keeps what was drawn and adds white.

@@ -1,6 +1,7 @@
 #include "FontFile.h"
 
 #include "FontStore.h"
+#include "LineReader.h"
 #include "platform/core/CodePage.h"
 
 #include <QBuffer>
@@ -110,7 +111,6 @@ FontFileRead ReadFontFile(QIODevice& device, int font, const std::function<void(
 {
     FontFileRead result;
     const int lineLength = FontFileLineLength(font);
-    qint64 total = 0;
     int lineNo = 0;
     auto fail = [&](FontFileRead::Error e) {
         FontFileRead failed;
@@ -119,48 +119,29 @@ FontFileRead ReadFontFile(QIODevice& device, int font, const std::function<void(
         return failed;
     };
     if (!device.isReadable()) return fail(FontFileRead::CannotRead);
-    QByteArray buffer(kFontFileMaxLine + 2, '\0');
+    // Lines may end in CR LF, LF or CR alone, as other tools write them; a
+    // line far longer than any data line is skipped without being held whole.
+    TextLineReader reader(device, kFontFileMaxLine, kFontFileMaxBytes);
+    QByteArray line;
     while (result.glyphs.size() < kFontCodes) {
         if (progress) progress(static_cast<int>(result.glyphs.size()));
-        if (device.atEnd()) break;
-        // One line, read in bounded pieces: a line far longer than any data
-        // line is skipped without being held whole.
-        QByteArray line;
-        bool overlong = false;
-        bool gotAny = false;
-        for (;;) {
-            const qint64 got = device.readLine(buffer.data(), buffer.size());
-            if (got <= 0) {
-                if (got == 0 || device.atEnd()) break;
-                return fail(FontFileRead::CannotRead);
-            }
-            const QByteArray piece = QByteArray::fromRawData(buffer.constData(), static_cast<qsizetype>(got));
-            gotAny = true;
-            total += piece.size();
-            if (total > kFontFileMaxBytes) return fail(FontFileRead::TooLarge);
-            if (piece.contains('\0')) {
-                ++lineNo;
-                return fail(FontFileRead::NotText);
-            }
-            const bool ended = piece.endsWith('\n');
-            if (!overlong) {
-                line += piece;
-                if (line.size() > kFontFileMaxLine) {
-                    overlong = true;
-                    line.clear();
-                }
-            }
-            if (ended || device.atEnd()) break;
-        }
-        if (!gotAny) break;
+        if (!reader.readLine(&line)) break;
         ++lineNo;
-        if (overlong) continue;
+        if (reader.consumed() > kFontFileMaxBytes) return fail(FontFileRead::TooLarge);
+        if (line.contains('\0')) return fail(FontFileRead::NotText);
+        if (reader.truncated()) continue;
         QByteArray glyph;
         if (!FontFileDataGlyph(line, lineLength, &glyph)) continue;
         for (char c : glyph)
             if (!isHexDigit(c)) return fail(FontFileRead::BadDigits);
         result.glyphs << QString::fromLatin1(glyph).toUpper();
     }
+    if (reader.tooLarge()) return fail(FontFileRead::TooLarge);
+    if (reader.failed()) return fail(FontFileRead::CannotRead);
+    // A file without one line of this font's data is no font data file for
+    // it: zero-filling the whole font from it would blank the printer's
+    // characters at the next registration.
+    if (result.glyphs.isEmpty()) return fail(FontFileRead::NoData);
     return result;
 }
 

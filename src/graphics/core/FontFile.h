@@ -40,12 +40,13 @@ int FontFileLineLength(int font);
 // characters after "HD "). Returns false for a line that is not data.
 bool FontFileDataGlyph(const QByteArray& line, int lineLength, QByteArray* glyph);
 
-// Reading a whole file into glyphs of one font. Anything that makes the file
-// unusable (it cannot be read, it is binary or far too large, a data line
-// holds other characters than hexadecimal digits) is an error, and then no
-// glyph is returned at all: the caller keeps the store as it was.
+// Reading a whole file into glyphs of one font. Lines end in CR LF, LF or
+// CR. Anything that makes the file unusable (it cannot be read, it is binary
+// or far too large, a data line holds other characters than hexadecimal
+// digits, no line is a data line of the font) is an error, and then no glyph
+// is returned at all: the caller keeps the store as it was.
 struct FontFileRead {
-    enum Error { None, CannotRead, NotText, TooLarge, BadDigits };
+    enum Error { None, CannotRead, NotText, TooLarge, BadDigits, NoData };
     Error error = None;
     int errorLine = 0;         // 1-based line of the fault, where there is one
     QStringList glyphs;        // the accepted data lines in order, at most 128

@@ -1,5 +1,7 @@
 #include "NvbiFile.h"
 
+#include "LineReader.h"
+
 #include "link/core/HexCodec.h"
 #include "platform/core/CodePage.h"
 
@@ -23,25 +25,10 @@ QChar timeSeparator(const QLocale& locale)
     return QLatin1Char(':');
 }
 
-// Lines of these files are nearly always plain ASCII (hexadecimal digits);
-// those skip the code-page converter, which costs a call per character. The
-// two ASCII positions that CP932 maps elsewhere go through it.
-bool plainAscii(const char* p, qsizetype n)
-{
-    for (qsizetype i = 0; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(p[i]);
-        if (c < 0x20 || c > 0x7D || c == 0x5C) return false;
-    }
-    return true;
-}
-QString decode(const QByteArray& bytes)
-{
-    return plainAscii(bytes.constData(), bytes.size()) ? QString::fromLatin1(bytes) : CodePage::toUnicode(bytes);
-}
 QByteArray encode(const QString& text)
 {
     const QByteArray latin = text.toLatin1();
-    return plainAscii(latin.constData(), latin.size()) && latin.size() == text.size() && QString::fromLatin1(latin) == text
+    return PlainAsciiBytes(latin.constData(), latin.size()) && latin.size() == text.size() && QString::fromLatin1(latin) == text
                ? latin
                : CodePage::fromUnicode(text);
 }
@@ -92,58 +79,6 @@ bool NvbiColumnDot(const QString& adjustedLine, int row)
     const qsizetype at = 2 * (row / 8);
     if (row < 0 || at >= adjustedLine.size()) return false;
     return (hexPairValue(adjustedLine, at) >> (7 - row % 8)) & 1;
-}
-
-NvbiLineReader::NvbiLineReader(QIODevice& device, qsizetype cap) : m_device(device), m_cap(cap) {}
-
-bool NvbiLineReader::fill()
-{
-    if (m_end) return false;
-    m_buffer.remove(0, m_pos);
-    m_pos = 0;
-    const QByteArray chunk = m_device.read(64 * 1024);
-    if (chunk.isEmpty()) {
-        m_end = true;
-        if (auto* f = qobject_cast<QFileDevice*>(&m_device); f && f->error() != QFileDevice::NoError)
-            m_failed = true;
-        return false;
-    }
-    m_buffer += chunk;
-    return true;
-}
-
-bool NvbiLineReader::readLine(QByteArray* line)
-{
-    line->clear();
-    if (m_failed) return false;
-    bool any = false;
-    for (;;) {
-        if (m_pos >= m_buffer.size() && !fill()) return any && !m_failed;
-        any = true;
-        qsizetype i = m_pos;
-        while (i < m_buffer.size() && m_buffer[i] != '\r' && m_buffer[i] != '\n') ++i;
-        const qsizetype room = m_cap - line->size();
-        if (room > 0) line->append(m_buffer.constData() + m_pos, qMin(i - m_pos, room));
-        if (i == m_buffer.size()) {
-            m_pos = i;
-            continue;
-        }
-        const char end = m_buffer[i];
-        m_pos = i + 1;
-        if (end == '\r') {
-            if (m_pos >= m_buffer.size()) fill();
-            if (m_pos < m_buffer.size() && m_buffer[m_pos] == '\n') ++m_pos;
-        }
-        return !m_failed;
-    }
-}
-
-bool NvbiLineReader::readText(QString* line)
-{
-    QByteArray bytes;
-    if (!readLine(&bytes)) return false;
-    *line = decode(bytes);
-    return true;
 }
 
 NvbiReadResult NvbiReadImage(QIODevice& device)

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "graphics/core/LineReader.h"
+
 class QIODevice;
 
 namespace vx {
@@ -50,27 +52,8 @@ QString NvbiColumnHex(const QString& adjustedLine);
 // Whether dot `row` (0 = top) of a column line is black.
 bool NvbiColumnDot(const QString& adjustedLine, int row);
 
-// Reads lines of a file whatever its line ends (CR LF, LF or CR), holding at
-// most `cap` bytes of each line (the rest of a longer line is skipped), so a
-// hostile file costs bounded memory.
-class NvbiLineReader {
-public:
-    explicit NvbiLineReader(QIODevice& device, qsizetype cap = 4096);
-    // False at the end of the file (nothing left to read) or after an error.
-    bool readLine(QByteArray* line);
-    // A line as text of the ANSI code page.
-    bool readText(QString* line);
-    bool failed() const { return m_failed; }
-
-private:
-    bool fill();
-    QIODevice& m_device;
-    QByteArray m_buffer;
-    qsizetype m_pos = 0;
-    qsizetype m_cap;
-    bool m_end = false;
-    bool m_failed = false;
-};
+// The NV bit image reader's lines (any line end, each line capped).
+using NvbiLineReader = TextLineReader;
 
 enum class NvbiReadError { None, Unreadable, BadTag, BadSize };
 
