@@ -8,15 +8,18 @@
 #include "link/LinkControl.h"
 #include "platform/core/Clock.h"
 #include "platform/core/SocketControl.h"
+#include "settings/MemSwTab.h"
 #include "shell/MainWindow.h"
 #include "shell/core/Common.h"
 
+#include <QAction>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -91,8 +94,9 @@ QList<QJsonObject> logOf(hrv450::Simulator& sim)
 // A printer that records every read, and may stop reading or drop the line.
 class RecordingPrinter : public QObject {
 public:
-    explicit RecordingPrinter(int dropAfter = -1, bool neverRead = false, int receiveBuffer = 0)
-        : m_dropAfter(dropAfter), m_neverRead(neverRead)
+    // reset: the line is dropped with a reset (RST) instead of an orderly close.
+    explicit RecordingPrinter(int dropAfter = -1, bool neverRead = false, int receiveBuffer = 0, bool reset = false)
+        : m_dropAfter(dropAfter), m_neverRead(neverRead), m_reset(reset)
     {
         if (receiveBuffer > 0) {
             // A small window of the accepted socket, inherited from the listener.
@@ -123,7 +127,14 @@ public:
                     received += d;
                     *onThis += d.size();
                     // Only the first connection is dropped.
-                    if (m_dropAfter >= 0 && connections == 1 && *onThis >= m_dropAfter) s->abort();
+                    if (m_dropAfter < 0 || connections != 1 || *onThis < m_dropAfter) return;
+                    if (m_reset) {
+                        const linger now{1, 0};
+                        ::setsockopt(int(s->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+                        s->abort();
+                    } else {
+                        s->disconnectFromHost();
+                    }
                 });
             }
         });
@@ -137,6 +148,7 @@ private:
     QTcpServer m_server;
     int m_dropAfter;
     bool m_neverRead;
+    bool m_reset;
 };
 
 // A listening socket whose queue is full: connection attempts get no answer.
@@ -332,7 +344,7 @@ private slots:
         const MsgBoxRequest b = r.program->boxes.boxes.first();
         QCOMPARE(b.text, japanese ? QStringLiteral("ＬＡＮポートが開いていません") : QStringLiteral("LAN Port is closing."));
         QCOMPARE(b.style, unsigned(vbOKOnly | vbInformation));
-        QVERIFY(!Common.CommError);  // left as it was
+        QVERIFY(Common.CommError);  // nothing went out
         QVERIFY(r.w().isEnabled());
         QVERIFY(r.w().link.LblLANMessage->isHidden());
         // The abandoned attempt does not come back to life.
@@ -363,9 +375,24 @@ private slots:
         QCOMPARE(b.style, unsigned(vbOKOnly));
         QCOMPARE(r.w().link.ShpLANConnect[0]->fillColor(), Lamp::Red);
         QCOMPARE(r.w().link.ShpLANConnect[1]->fillColor(), Lamp::Red);
-        QVERIFY(!Common.CommError);
+        QVERIFY(Common.CommError);
         QVERIFY(!Common.LanConnected);
         QVERIFY(r.w().isEnabled());
+    }
+
+    // A writer whose connect failed reports no success.
+    void failedConnectIsNoWrite()
+    {
+        Options o;
+        o.printerPort = freePort();
+        LanRig r(o);
+        r.w().MnuSetModelCheck->setChecked(false);
+        MemSwTab& t = r.w().memsw;
+        r.program->boxes.script << vbOK;
+        t.CmdMemSW[3]->click();
+        QCOMPARE(r.titles(), (QStringList{"MemSW Data", "LAN ERROR!", "Print Data"}));
+        QVERIFY(Common.CommError);
+        QVERIFY(t.LblMemSWComment->text().isEmpty());
     }
 
     void nothingToSend_data()
@@ -398,9 +425,18 @@ private slots:
         QVERIFY(logOf(r.sim).isEmpty());
     }
 
+    // An orderly close in the middle of a frame ends it silently; a reset is
+    // a socket error with its box. Either way the frame does not pass for sent.
+    void printerDropsTheLineMidFrame_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("orderly close") << false;
+        QTest::newRow("reset") << true;
+    }
     void printerDropsTheLineMidFrame()
     {
-        RecordingPrinter printer(1500);
+        QFETCH(bool, reset);
+        RecordingPrinter printer(1500, false, 0, reset);
         Options o;
         o.printerPort = printer.port();
         o.ifTimeOut = 2;
@@ -410,7 +446,15 @@ private slots:
         Common.CommError = false;
         SendHex(textFrame(10000));
         QVERIFY2(t.elapsed() < 8000, qPrintable(QString::number(t.elapsed())));
-        QVERIFY(r.titles().isEmpty());
+        if (reset) {
+            QCOMPARE(r.titles(), QStringList{"LAN Error!"});
+            const MsgBoxRequest b = r.program->boxes.boxes.first();
+            QCOMPARE(b.text, QStringLiteral(" 10054  Connection reset by peer"));
+            QCOMPARE(b.style, unsigned(vbOKOnly | vbExclamation));
+            r.program->boxes.clear();
+        } else {
+            QVERIFY2(r.titles().isEmpty(), qPrintable(r.titles().join(u'|')));
+        }
         QVERIFY(Common.CommError);  // the frame did not go out whole
         QVERIFY(printer.received.size() < 5000);
         QCOMPARE(r.w().link.ShpLANConnect[0]->fillColor(), Lamp::Red);
