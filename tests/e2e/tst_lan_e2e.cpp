@@ -5,6 +5,7 @@
 #include "hrv450/simulator.h"
 #include "link/Dispatch.h"
 #include "link/LANCont.h"
+#include "link/DlgIFSet.h"
 #include "link/LinkControl.h"
 #include "platform/core/Clock.h"
 #include "platform/core/SocketControl.h"
@@ -13,13 +14,16 @@
 #include "shell/core/Common.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -378,6 +382,56 @@ private slots:
         QVERIFY(Common.CommError);
         QVERIFY(!Common.LanConnected);
         QVERIFY(r.w().isEnabled());
+    }
+
+    // The README's way to the LAN link: the simulator as scripts/run starts
+    // it (a pseudo-terminal on COM1 and TCP on 127.0.0.1), management mode,
+    // Set > Interface with the printer address 127.0.0.1 and the send port.
+    void readmeQuickStart()
+    {
+        hrv450::Simulator sim;
+        sim.setRestartMs(100);
+        // Like scripts/run: 9100, or the next free port (the dialog takes 1 to 9999).
+        quint16 port = 9100;
+        while (port < 9200 && !sim.listenTcp(port)) ++port;
+        QVERIFY(sim.tcpSendPort() == port);
+        ProgramOptions po;
+        po.commandLine = "-Q";
+        po.site << "LanListenAddress=127.0.0.1";
+        auto p = vxtest::startOnPty(sim, std::move(po));
+        QCOMPARE(int(Common.Interface), int(IfSerial));
+        bool typed = false;
+        QTimer::singleShot(50, [&] {
+            auto* d = qobject_cast<DlgIFSet*>(QApplication::activeModalWidget());
+            if (!d) return;
+            QVERIFY(d->OptLANIF->isEnabled());
+            d->OptLANIF->setChecked(true);
+            const QStringList ip{"127", "0", "0", "1"};
+            for (int i = 0; i < 4; ++i) d->TxtLANPrnIP[i]->setText(ip[i]);
+            d->TxtLANSendPort->setText(QString::number(sim.tcpSendPort()));
+            // The default receive port unless another program holds it here.
+            QTcpServer probe;
+            if (!probe.listen(QHostAddress::LocalHost, 9101)) d->TxtLANRecPort->setText(QString::number(freePort()));
+            typed = true;
+            d->CmdSet->click();
+        });
+        p->window().MnuSetInterface->trigger();
+        QVERIFY(typed);
+        QCOMPARE(int(Common.Interface), int(IfLAN));
+        // Checked before anything is sent: no frame may leave the loopback.
+        QCOMPARE(Common.LanPrinterIp, (std::array<qint16, 4>{127, 0, 0, 1}));
+        QCOMPARE(int(Common.LanSendPortNumber), int(sim.tcpSendPort()));
+        QVERIFY(p->window().link.LblLANPrinter->text().startsWith(QStringLiteral("IP=127.0.0.1\r\n")));
+
+        p->boxes.clear();
+        sim.clearLog();
+        p->window().memsw.CmdMemSW[2]->click();
+        QVERIFY2(p->boxes.boxes.isEmpty(), qPrintable(p->boxes.titles().join(u'|')));
+        QCOMPARE(vxtest::memSwViews(p->window().memsw),
+                 (QStringList{"00000000", "11110000", "00000000", "00000000"}));
+        const QList<QJsonObject> log = logOf(sim);
+        QVERIFY(!log.isEmpty());
+        for (const QJsonObject& e : log) QCOMPARE(e.value("via").toString(), QStringLiteral("tcp"));
     }
 
     // A writer whose connect failed reports no success.
