@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -21,7 +22,11 @@ namespace vx {
 // orderly close it waits for our side (close-wait).
 struct SocketControl::ConnectionProbe {
     int fd = -1;
-    explicit ConnectionProbe(qintptr descriptor) : fd(descriptor >= 0 ? ::dup(int(descriptor)) : -1) {}
+    // Close-on-exec: a child process must not keep the connection alive.
+    explicit ConnectionProbe(qintptr descriptor)
+        : fd(descriptor >= 0 ? ::fcntl(int(descriptor), F_DUPFD_CLOEXEC, 0) : -1)
+    {
+    }
     ~ConnectionProbe() { release(); }
     ConnectionProbe(const ConnectionProbe&) = delete;
     ConnectionProbe& operator=(const ConnectionProbe&) = delete;
