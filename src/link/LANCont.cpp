@@ -196,6 +196,8 @@ void LANSendHex(const QString& HexData)
     if (!Common.LanConnected) LANConnect();
 
     if (!Common.LanConnected) {
+        // Nothing went out: the caller must not take the frame for sent.
+        Common.CommError = true;
         if (Common.Language)
             MsgBox(QStringLiteral("ＬＡＮポートが開いていません"), vbOKOnly | vbInformation,
                    QStringLiteral("LAN Port Close"));

@@ -93,7 +93,10 @@ void LPTReadSignals()
 void LPTOpen()
 {
     MainWindow& m = Main();
-    PortIo().init();  // a port that cannot be used shows up as busy, fault and not selected
+    // Another driver may hold the port: taking it over may last as long as a
+    // byte may. A port that cannot be used shows up as busy, fault and not selected.
+    PortIo().setClaimTimeout(Common.IfTimeOut * 1000);
+    PortIo().init();
     QString caption;
     qint16 base = 0;
     if (LptPortEntry(Common.LptPort, &caption, &base)) {

@@ -35,6 +35,21 @@ void CloseQuietly(int fd)
         ::close(fd);
 }
 
+constexpr int MaxStraysPerCall = 64;
+
+// Whether a received datagram carried the group as its destination.
+bool AddressedToGroup(msghdr &msg)
+{
+    for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
+        if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO)
+            continue;
+        in_pktinfo info{};
+        std::memcpy(&info, CMSG_DATA(c), sizeof info);
+        return info.ipi_addr.s_addr == GroupAddress.sin_addr.s_addr;
+    }
+    return false;
+}
+
 }  // namespace
 
 extern "C" int MC_Close(void)
@@ -77,6 +92,19 @@ int MC_OpenCustom(char *const group, unsigned short port)
     local.sin_addr.s_addr = htonl(INADDR_ANY);
     local.sin_port = htons(port);
     if (::bind(fd, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0) {
+        CloseQuietly(fd);
+        return -1;
+    }
+
+    // Only what is addressed to our group is ours. Linux hands a socket bound to
+    // the wildcard address the datagrams of every group that any socket of the
+    // host joined on this port, unless told not to; unicast datagrams to the
+    // port come in as well, and the destination each one carried tells them
+    // apart (checked on receive).
+    const int off = 0;
+    const int on = 1;
+    if (::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_ALL, &off, sizeof off) != 0 ||
+        ::setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0) {
         CloseQuietly(fd);
         return -1;
     }
@@ -156,23 +184,37 @@ extern "C" int MC_RecvCustom(void *dst)
         return -1;
 
     unsigned char datagram[MaxDatagram];
-    sockaddr_in sender{};
-    socklen_t senderSize;
-    ssize_t got;
-    do {
-        senderSize = sizeof sender;
-        // MSG_TRUNC makes the result the datagram's real length, so one that
-        // did not fit is seen and refused instead of passed on cut short.
-        got = ::recvfrom(Socket, datagram, sizeof datagram, MSG_DONTWAIT | MSG_TRUNC,
-                         reinterpret_cast<sockaddr *>(&sender), &senderSize);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0)
-        return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
-    LocalAddress = sender;
-    if (got > MaxDatagram)
-        return -1;
-    std::memcpy(dst, datagram, static_cast<size_t>(got));
-    return static_cast<int>(got);
+    // Datagrams that were not sent to the group are taken and dropped; a few
+    // per call, so that a flood of them cannot hold the caller.
+    for (int stray = 0; stray < MaxStraysPerCall; ++stray) {
+        sockaddr_in sender{};
+        alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(in_pktinfo))];
+        iovec io{datagram, sizeof datagram};
+        msghdr msg{};
+        ssize_t got;
+        do {
+            msg = msghdr{};
+            msg.msg_name = &sender;
+            msg.msg_namelen = sizeof sender;
+            msg.msg_iov = &io;
+            msg.msg_iovlen = 1;
+            msg.msg_control = control;
+            msg.msg_controllen = sizeof control;
+            // MSG_TRUNC makes the result the datagram's real length, so one that
+            // did not fit is seen and refused instead of passed on cut short.
+            got = ::recvmsg(Socket, &msg, MSG_DONTWAIT | MSG_TRUNC);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0)
+            return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
+        if (!AddressedToGroup(msg))
+            continue;
+        LocalAddress = sender;
+        if (got > MaxDatagram)
+            return -1;
+        std::memcpy(dst, datagram, static_cast<size_t>(got));
+        return static_cast<int>(got);
+    }
+    return 0;
 }
 
 extern "C" int MC_Recv(void *dst)

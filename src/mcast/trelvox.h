@@ -4,7 +4,8 @@
  * A tagged datagram is the 15 ASCII bytes "Kitchen Printer" (no terminator)
  * followed by 0 to 2033 payload bytes; no datagram is longer than 2048 bytes.
  * MC_Send/MC_Recv add and check the tag, MC_SendCustom/MC_RecvCustom move
- * whole datagrams untouched.
+ * whole datagrams untouched. Only datagrams sent to the joined group are
+ * received; others that reach the port (another group's, unicast) are dropped.
  *
  * Results: 0 success, -1 failure; the receive functions return the number of
  * bytes copied to dst, 0 when nothing is pending (they never wait), and -1 on

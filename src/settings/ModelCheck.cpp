@@ -27,6 +27,9 @@ void CheckModel()
     Common.RequestCode = 0;
     ReceiveData();
     Common.RequestCode = 1;
+    // A link's send may clear the flag for its own use (the parallel link does,
+    // for its retry dialog): only the printer's id or the user's Yes clears it.
+    Common.CancelFlag = true;
 
     // The pointer must not stay an hourglass while the question waits.
     if (HasMain()) Main().setHourglass(false);

@@ -78,8 +78,11 @@ void AutoRegistCVData()
 
     Wait(1000);
     SetMemSW();
+    // The model check runs only in this first write; the user's No there
+    // stops the whole run, not just the memory switches.
+    const bool refused = Common.CancelFlag;
     Wait(5000);
-    if (!Common.CommError) {
+    if (!Common.CommError && !refused) {
         if (PcList.count() > 0) {
             Wait(1000);
             setProcess(QStringLiteral("Send Commands"));

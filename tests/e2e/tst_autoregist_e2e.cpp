@@ -137,6 +137,39 @@ private slots:
         QVERIFY(w.isEnabled());
         QVERIFY(Common.Interactive);
     }
+
+    // A printer of another model: the user's No at the model check stops the
+    // run; nothing at all is written.
+    void refusedModelCheckStopsTheRun()
+    {
+        QTemporaryDir dir;
+        const QString cvf = writeCvf(dir);
+        hrv450::Simulator sim;
+        sim.setModelId(QByteArray("\x40"));
+        auto p = start(sim, cvf);
+        MainWindow& w = p->window();
+        QVERIFY(w.MnuSetModelCheck->isChecked());
+        QStringList labels;
+        QTimer watch;
+        watch.setInterval(1);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            DlgAtReg* d = AtRegDialog();
+            if (d && (labels.isEmpty() || labels.last() != d->LblProcess->text())) labels << d->LblProcess->text();
+        });
+        watch.start();
+        p->boxes.script << vbOK << vbNo;
+        w.MnuFileHistory[0]->trigger();
+        watch.stop();
+
+        QCOMPARE(p->boxes.titles(), (QStringList{"Auto Registration", "Register"}));
+        QCOMPARE(labels, (QStringList{"Memory Switches", "Stopped (ERROR!)"}));
+        QCOMPARE(families(sim), QStringList{"GS I"});
+        QCOMPARE(vxtest::simMemSwTexts(sim), (QStringList{"00000000", "11110000", "00000000", "00000000"}));
+        QVERIFY(sim.state().storedPrintSettings.isEmpty());
+        QVERIFY(!sim.state().initFromStorage);
+        QVERIFY(w.isEnabled());
+        QVERIFY(!AtRegDialog());
+    }
 };
 
 QTEST_MAIN(TestAutoRegistE2E)

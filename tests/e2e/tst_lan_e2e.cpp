@@ -5,18 +5,25 @@
 #include "hrv450/simulator.h"
 #include "link/Dispatch.h"
 #include "link/LANCont.h"
+#include "link/DlgIFSet.h"
 #include "link/LinkControl.h"
 #include "platform/core/Clock.h"
 #include "platform/core/SocketControl.h"
+#include "settings/MemSwTab.h"
 #include "shell/MainWindow.h"
 #include "shell/core/Common.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -91,8 +98,9 @@ QList<QJsonObject> logOf(hrv450::Simulator& sim)
 // A printer that records every read, and may stop reading or drop the line.
 class RecordingPrinter : public QObject {
 public:
-    explicit RecordingPrinter(int dropAfter = -1, bool neverRead = false, int receiveBuffer = 0)
-        : m_dropAfter(dropAfter), m_neverRead(neverRead)
+    // reset: the line is dropped with a reset (RST) instead of an orderly close.
+    explicit RecordingPrinter(int dropAfter = -1, bool neverRead = false, int receiveBuffer = 0, bool reset = false)
+        : m_dropAfter(dropAfter), m_neverRead(neverRead), m_reset(reset)
     {
         if (receiveBuffer > 0) {
             // A small window of the accepted socket, inherited from the listener.
@@ -123,7 +131,14 @@ public:
                     received += d;
                     *onThis += d.size();
                     // Only the first connection is dropped.
-                    if (m_dropAfter >= 0 && connections == 1 && *onThis >= m_dropAfter) s->abort();
+                    if (m_dropAfter < 0 || connections != 1 || *onThis < m_dropAfter) return;
+                    if (m_reset) {
+                        const linger now{1, 0};
+                        ::setsockopt(int(s->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+                        s->abort();
+                    } else {
+                        s->disconnectFromHost();
+                    }
                 });
             }
         });
@@ -137,6 +152,7 @@ private:
     QTcpServer m_server;
     int m_dropAfter;
     bool m_neverRead;
+    bool m_reset;
 };
 
 // A listening socket whose queue is full: connection attempts get no answer.
@@ -332,7 +348,7 @@ private slots:
         const MsgBoxRequest b = r.program->boxes.boxes.first();
         QCOMPARE(b.text, japanese ? QStringLiteral("ＬＡＮポートが開いていません") : QStringLiteral("LAN Port is closing."));
         QCOMPARE(b.style, unsigned(vbOKOnly | vbInformation));
-        QVERIFY(!Common.CommError);  // left as it was
+        QVERIFY(Common.CommError);  // nothing went out
         QVERIFY(r.w().isEnabled());
         QVERIFY(r.w().link.LblLANMessage->isHidden());
         // The abandoned attempt does not come back to life.
@@ -363,9 +379,74 @@ private slots:
         QCOMPARE(b.style, unsigned(vbOKOnly));
         QCOMPARE(r.w().link.ShpLANConnect[0]->fillColor(), Lamp::Red);
         QCOMPARE(r.w().link.ShpLANConnect[1]->fillColor(), Lamp::Red);
-        QVERIFY(!Common.CommError);
+        QVERIFY(Common.CommError);
         QVERIFY(!Common.LanConnected);
         QVERIFY(r.w().isEnabled());
+    }
+
+    // The README's way to the LAN link: the simulator as scripts/run starts
+    // it (a pseudo-terminal on COM1 and TCP on 127.0.0.1), management mode,
+    // Set > Interface with the printer address 127.0.0.1 and the send port.
+    void readmeQuickStart()
+    {
+        hrv450::Simulator sim;
+        sim.setRestartMs(100);
+        // Like scripts/run: 9100, or the next free port (the dialog takes 1 to 9999).
+        quint16 port = 9100;
+        while (port < 9200 && !sim.listenTcp(port)) ++port;
+        QVERIFY(sim.tcpSendPort() == port);
+        ProgramOptions po;
+        po.commandLine = "-Q";
+        po.site << "LanListenAddress=127.0.0.1";
+        auto p = vxtest::startOnPty(sim, std::move(po));
+        QCOMPARE(int(Common.Interface), int(IfSerial));
+        bool typed = false;
+        QTimer::singleShot(50, [&] {
+            auto* d = qobject_cast<DlgIFSet*>(QApplication::activeModalWidget());
+            if (!d) return;
+            QVERIFY(d->OptLANIF->isEnabled());
+            d->OptLANIF->setChecked(true);
+            const QStringList ip{"127", "0", "0", "1"};
+            for (int i = 0; i < 4; ++i) d->TxtLANPrnIP[i]->setText(ip[i]);
+            d->TxtLANSendPort->setText(QString::number(sim.tcpSendPort()));
+            // The default receive port unless another program holds it here.
+            QTcpServer probe;
+            if (!probe.listen(QHostAddress::LocalHost, 9101)) d->TxtLANRecPort->setText(QString::number(freePort()));
+            typed = true;
+            d->CmdSet->click();
+        });
+        p->window().MnuSetInterface->trigger();
+        QVERIFY(typed);
+        QCOMPARE(int(Common.Interface), int(IfLAN));
+        // Checked before anything is sent: no frame may leave the loopback.
+        QCOMPARE(Common.LanPrinterIp, (std::array<qint16, 4>{127, 0, 0, 1}));
+        QCOMPARE(int(Common.LanSendPortNumber), int(sim.tcpSendPort()));
+        QVERIFY(p->window().link.LblLANPrinter->text().startsWith(QStringLiteral("IP=127.0.0.1\r\n")));
+
+        p->boxes.clear();
+        sim.clearLog();
+        p->window().memsw.CmdMemSW[2]->click();
+        QVERIFY2(p->boxes.boxes.isEmpty(), qPrintable(p->boxes.titles().join(u'|')));
+        QCOMPARE(vxtest::memSwViews(p->window().memsw),
+                 (QStringList{"00000000", "11110000", "00000000", "00000000"}));
+        const QList<QJsonObject> log = logOf(sim);
+        QVERIFY(!log.isEmpty());
+        for (const QJsonObject& e : log) QCOMPARE(e.value("via").toString(), QStringLiteral("tcp"));
+    }
+
+    // A writer whose connect failed reports no success.
+    void failedConnectIsNoWrite()
+    {
+        Options o;
+        o.printerPort = freePort();
+        LanRig r(o);
+        r.w().MnuSetModelCheck->setChecked(false);
+        MemSwTab& t = r.w().memsw;
+        r.program->boxes.script << vbOK;
+        t.CmdMemSW[3]->click();
+        QCOMPARE(r.titles(), (QStringList{"MemSW Data", "LAN ERROR!", "Print Data"}));
+        QVERIFY(Common.CommError);
+        QVERIFY(t.LblMemSWComment->text().isEmpty());
     }
 
     void nothingToSend_data()
@@ -398,9 +479,18 @@ private slots:
         QVERIFY(logOf(r.sim).isEmpty());
     }
 
+    // An orderly close in the middle of a frame ends it silently; a reset is
+    // a socket error with its box. Either way the frame does not pass for sent.
+    void printerDropsTheLineMidFrame_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("orderly close") << false;
+        QTest::newRow("reset") << true;
+    }
     void printerDropsTheLineMidFrame()
     {
-        RecordingPrinter printer(1500);
+        QFETCH(bool, reset);
+        RecordingPrinter printer(1500, false, 0, reset);
         Options o;
         o.printerPort = printer.port();
         o.ifTimeOut = 2;
@@ -410,7 +500,15 @@ private slots:
         Common.CommError = false;
         SendHex(textFrame(10000));
         QVERIFY2(t.elapsed() < 8000, qPrintable(QString::number(t.elapsed())));
-        QVERIFY(r.titles().isEmpty());
+        if (reset) {
+            QCOMPARE(r.titles(), QStringList{"LAN Error!"});
+            const MsgBoxRequest b = r.program->boxes.boxes.first();
+            QCOMPARE(b.text, QStringLiteral(" 10054  Connection reset by peer"));
+            QCOMPARE(b.style, unsigned(vbOKOnly | vbExclamation));
+            r.program->boxes.clear();
+        } else {
+            QVERIFY2(r.titles().isEmpty(), qPrintable(r.titles().join(u'|')));
+        }
         QVERIFY(Common.CommError);  // the frame did not go out whole
         QVERIFY(printer.received.size() < 5000);
         QCOMPARE(r.w().link.ShpLANConnect[0]->fillColor(), Lamp::Red);

@@ -234,6 +234,8 @@ private slots:
     void recvFromPlainSender_data();
     void recvFromPlainSender();
     void twoProcessesExchangeTaggedDatagrams();
+    void onlyTheGroupsDatagramsAreDelivered_data();
+    void onlyTheGroupsDatagramsAreDelivered();
 
     void cleanup() { MC_Close(); }
 };
@@ -525,6 +527,56 @@ void TstTrelvox::twoProcessesExchangeTaggedDatagrams()
     QVERIFY(peer.waitForFinished(5000));
     QCOMPARE(peer.exitStatus(), QProcess::NormalExit);
     QCOMPARE(peer.exitCode(), 0);
+}
+
+void TstTrelvox::onlyTheGroupsDatagramsAreDelivered_data()
+{
+    QTest::addColumn<Fn>("fn");
+    QTest::newRow("MC_Recv") << Fn::Recv;
+    QTest::newRow("MC_RecvCustom") << Fn::RecvCustom;
+}
+
+// Another socket of this host joined another group on the same port, and a
+// plain sender aims straight at the port: none of their tagged datagrams is
+// the group's, and the group's own datagram behind them still comes through.
+void TstTrelvox::onlyTheGroupsDatagramsAreDelivered()
+{
+    QFETCH(Fn, fn);
+    const char *const otherGroup = "224.3.0.8";
+    QCOMPARE(openGroup(TestGroup, TestPort), 0);
+    drainLibrary();
+    {
+        PlainListener other(otherGroup, TestPort);
+        QVERIFY(other.ok);
+        QVERIFY(plainSend(Tag + "for the other group", otherGroup));
+        const auto there = other.receive(2000);
+        QVERIFY2(there, "the other group's member got nothing");
+        QCOMPARE(there->bytes, Tag + "for the other group");
+    }
+    // Unicast while the library's socket is the only one on the port, so that
+    // it is the one the datagram goes to.
+    const sockaddr_in loopback = groupAddress("127.0.0.1", TestPort);
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    QVERIFY(fd >= 0);
+    const QByteArray unicast = Tag + "straight to the port";
+    QCOMPARE(::sendto(fd, unicast.constData(), size_t(unicast.size()), 0,
+                      reinterpret_cast<const sockaddr *>(&loopback), sizeof loopback),
+             ssize_t(unicast.size()));
+    ::close(fd);
+
+    const QByteArray markerPayload("the group's own");
+    QVERIFY(plainSend(Tag + markerPayload));
+    const RecvResult marker = fn == Fn::Recv
+                                  ? RecvResult{int(markerPayload.size()), markerPayload, true}
+                                  : RecvResult{int(Tag.size() + markerPayload.size()), Tag + markerPayload, true};
+    const auto seen = recvUntil(fn, marker);
+    QVERIFY2(seen, "the group's datagram never arrived");
+    QStringList strays;
+    for (const RecvResult &r : *seen)
+        strays << QString::fromLatin1(r.bytes);
+    QVERIFY2(seen->isEmpty(), qPrintable(strays.join(" | ")));
+    // Nothing left behind either.
+    QCOMPARE(recvOnce(fn).result, 0);
 }
 
 int main(int argc, char **argv)

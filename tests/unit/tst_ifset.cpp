@@ -182,7 +182,11 @@ private slots:
         QTest::addColumn<QStringList>("fields");  // send, receive, four octets
         QTest::addColumn<bool>("taken");
         QTest::addColumn<QList<int>>("stored");   // when taken: send, receive, octets
-        QTest::newRow("loopback") << QStringList{"5000", "5001", "127", "0", "0", "1"} << false << QList<int>{};
+        QTest::newRow("loopback") << QStringList{"5000", "5001", "127", "0", "0", "1"} << true
+                                  << QList<int>{5000, 5001, 127, 0, 0, 1};
+        QTest::newRow("zero in the third octet")
+            << QStringList{"9100", "9101", "192", "168", "0", "20"} << true << QList<int>{9100, 9101, 192, 168, 0, 20};
+        QTest::newRow("first octet 0") << QStringList{"5000", "5001", "0", "1", "1", "1"} << false << QList<int>{};
         QTest::newRow("all valid") << QStringList{"5000", "5001", "127", "1", "2", "3"} << true
                                    << QList<int>{5000, 5001, 127, 1, 2, 3};
         QTest::newRow("limits") << QStringList{"1", "9999", "1", "255", "255", "1"} << true

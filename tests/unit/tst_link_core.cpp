@@ -58,32 +58,38 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("max");
+        QTest::addColumn<int>("min");
         QTest::addColumn<int>("expected");  // -1: refused
-        QTest::newRow("port 1") << "1" << 9999 << 1;
-        QTest::newRow("port 9999") << "9999" << 9999 << 9999;
-        QTest::newRow("port 0") << "0" << 9999 << -1;
-        QTest::newRow("port 10000") << "10000" << 9999 << -1;
-        QTest::newRow("port 9100.6 rounds up") << "9100.6" << 9999 << 9101;
-        QTest::newRow("half to even down") << "9100.5" << 9999 << 9100;
-        QTest::newRow("half to even up") << "9101.5" << 9999 << 9102;
-        QTest::newRow("half below 1 refused") << "0.5" << 9999 << -1;
-        QTest::newRow("0.6 gives 1") << "0.6" << 9999 << 1;
-        QTest::newRow("9999.5 rounds out") << "9999.5" << 9999 << -1;
-        QTest::newRow("octet 255") << "255" << 255 << 255;
-        QTest::newRow("octet 256") << "256" << 255 << -1;
-        QTest::newRow("octet 255.5 rounds out") << "255.5" << 255 << -1;
-        QTest::newRow("octet 0") << "0" << 255 << -1;
-        QTest::newRow("negative") << "-3" << 255 << -1;
-        QTest::newRow("text") << "x" << 255 << -1;
-        QTest::newRow("huge exponent") << "1e999" << 9999 << -1;
-        QTest::newRow("octet with text after") << "12a" << 255 << 12;
+        QTest::newRow("port 1") << "1" << 9999 << 1 << 1;
+        QTest::newRow("port 9999") << "9999" << 9999 << 1 << 9999;
+        QTest::newRow("port 0") << "0" << 9999 << 1 << -1;
+        QTest::newRow("port 10000") << "10000" << 9999 << 1 << -1;
+        QTest::newRow("port 9100.6 rounds up") << "9100.6" << 9999 << 1 << 9101;
+        QTest::newRow("half to even down") << "9100.5" << 9999 << 1 << 9100;
+        QTest::newRow("half to even up") << "9101.5" << 9999 << 1 << 9102;
+        QTest::newRow("half below 1 refused") << "0.5" << 9999 << 1 << -1;
+        QTest::newRow("0.6 gives 1") << "0.6" << 9999 << 1 << 1;
+        QTest::newRow("9999.5 rounds out") << "9999.5" << 9999 << 1 << -1;
+        QTest::newRow("octet 255") << "255" << 255 << 1 << 255;
+        QTest::newRow("octet 256") << "256" << 255 << 1 << -1;
+        QTest::newRow("octet 255.5 rounds out") << "255.5" << 255 << 1 << -1;
+        QTest::newRow("first octet 0") << "0" << 255 << 1 << -1;
+        QTest::newRow("later octet 0") << "0" << 255 << 0 << 0;
+        QTest::newRow("later octet 0.4") << "0.4" << 255 << 0 << 0;
+        QTest::newRow("later octet -0.6") << "-0.6" << 255 << 0 << -1;
+        QTest::newRow("later octet 256") << "256" << 255 << 0 << -1;
+        QTest::newRow("negative") << "-3" << 255 << 1 << -1;
+        QTest::newRow("text") << "x" << 255 << 1 << -1;
+        QTest::newRow("huge exponent") << "1e999" << 9999 << 1 << -1;
+        QTest::newRow("octet with text after") << "12a" << 255 << 1 << 12;
     }
     void lanField()
     {
         QFETCH(QString, text);
         QFETCH(int, max);
+        QFETCH(int, min);
         QFETCH(int, expected);
-        const auto v = LanFieldValue(text, max);
+        const auto v = LanFieldValue(text, max, min);
         QCOMPARE(v.has_value() ? *v : -1, expected);
     }
 
@@ -94,7 +100,11 @@ private slots:
         QCOMPARE(ok->sendPort, 9101);
         QCOMPARE(ok->receivePort, 9101);
         QCOMPARE(ok->printerIp, (std::array<qint16, 4>{127, 1, 1, 1}));
-        QVERIFY(!ParseLanFields("9100", "9101", {"127", "0", "0", "1"}));
+        const auto loopback = ParseLanFields("9100", "9101", {"127", "0", "0", "1"});
+        QVERIFY(loopback);
+        QCOMPARE(loopback->printerIp, (std::array<qint16, 4>{127, 0, 0, 1}));
+        QVERIFY(ParseLanFields("9100", "9101", {"10", "0", "0", "0"}));
+        QVERIFY(!ParseLanFields("9100", "9101", {"0", "1", "1", "1"}));
         QVERIFY(!ParseLanFields("9100", "10000", {"127", "1", "1", "1"}));
     }
 

@@ -91,6 +91,7 @@ struct RigOptions {
     int ifTimeOut = 1;
     QStringList site;
     bool realPorts = false;   // the ppdev layer instead of the peripheral
+    vx::ParallelPortFactory ports;  // a port layer of the test's own instead
 };
 
 // One program life on the parallel link with the peripheral on LPT1.
@@ -104,7 +105,9 @@ public:
     explicit Rig(RigOptions o = {})
     {
         sim.setRestartMs(100);
-        if (!o.realPorts) {
+        if (o.ports) {
+            vx::setParallelPortFactory(o.ports);
+        } else if (!o.realPorts) {
             const int port = o.peripheralPort;
             vx::setParallelPortFactory(
                 [this, port] { return std::make_unique<PeripheralPortIo>(&peripheral, port, &trace); });

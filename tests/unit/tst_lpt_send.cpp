@@ -19,7 +19,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <atomic>
+#include <cerrno>
 #include <ctime>
+#include <poll.h>
+#include <unistd.h>
 
 using namespace vx;
 using lpttest::Rig;
@@ -380,6 +384,74 @@ private slots:
         QCOMPARE(r.boxTexts(), QStringList{"Busy Fault Select Ack Signal Error!!\r\n" + kWords});
         QVERIFY(Common.CommError);
         QVERIFY(Common.CancelFlag);
+    }
+
+    // Another driver holds the port: the claim sleeps in the kernel. The
+    // window goes on meanwhile; after the link's time-out the claim is
+    // interrupted and the port reads as one that cannot be used.
+    void contendedClaimNeverBlocksTheWindow()
+    {
+        auto interrupted = std::make_shared<std::atomic<int>>(0);
+        RigOptions o;
+        o.ifTimeOut = 1;
+        o.ports = [interrupted] {
+            return std::make_unique<PpdevPortIo>([](int) { return QStringLiteral("/dev/null"); },
+                                                 [interrupted](int) {
+                                                     const int r = ::poll(nullptr, 0, -1);  // until a signal
+                                                     if (r < 0 && errno == EINTR) ++*interrupted;
+                                                     errno = EINTR;
+                                                     return -1;
+                                                 });
+        };
+        Rig r(o);
+        int ticks = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+        tick.start(10);
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(int(LPTIn(0x379)), 0);
+        QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
+        r.boxes().script << vbNo;
+        SendHex(QStringLiteral("1B40"));
+        const qint64 ms = t.elapsed();
+        QVERIFY2(ms >= 900 && ms < 5000, qPrintable(QString::number(ms)));
+        QVERIFY2(ticks > 30, qPrintable(QString::number(ticks)));
+        QCOMPARE(r.boxTexts(), QStringList{"Busy Fault Select Ack Signal Error!!\r\n" + kWords});
+        QVERIFY(Common.CommError && Common.CancelFlag);
+        QVERIFY(vxtest::waitFor([&] { return interrupted->load() == 1; }, 2000));
+        QVERIFY2(PortIo().lastError().contains(QStringLiteral("timed out")), qPrintable(PortIo().lastError()));
+        // Closing and opening again tries once more.
+        MnuViewCloseSignal_Click();
+        MnuViewOpenSignal_Click();
+        QCOMPARE(int(LPTIn(0x379)), 0);
+        MnuViewCloseSignal_Click();
+        QVERIFY(vxtest::waitFor([&] { return interrupted->load() == 2; }, 2000));
+    }
+
+    // The holder lets go within the time-out: the port is ours from then on.
+    void claimThatComesInTime()
+    {
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        RigOptions o;
+        o.ifTimeOut = 5;
+        o.ports = [release] {
+            return std::make_unique<PpdevPortIo>([](int) { return QStringLiteral("/dev/null"); },
+                                                 [release](int) {
+                                                     while (!*release) ::usleep(5000);
+                                                     return 0;
+                                                 });
+        };
+        Rig r(o);
+        auto* ppdev = dynamic_cast<PpdevPortIo*>(&PortIo());
+        QVERIFY(ppdev);
+        LPTIn(0x379);
+        QVERIFY(!ppdev->isClaimed(1));
+        QTimer::singleShot(300, [release] { *release = true; });
+        QVERIFY(vxtest::waitFor([&] { LPTIn(0x379); return ppdev->isClaimed(1); }, 3000));
+        QVERIFY(PortIo().lastError().isEmpty());
+        MnuViewCloseSignal_Click();
+        QVERIFY(!ppdev->isClaimed(1));
     }
 
     void addressTable_data()

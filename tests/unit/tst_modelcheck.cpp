@@ -1,15 +1,24 @@
 // The model check over a fake serial line: the prompt for each reply in both
-// languages, the answer, and what the check leaves behind.
+// languages, the answer, and what the check leaves behind; then a refused
+// check on each real link against the simulated printer.
+#include "SimSupport.h"
 #include "TestSupport.h"
+#include "tst_lpt_rig.h"
 
+#include "hrv450/simulator.h"
 #include "platform/core/SerialControl.h"
+#include "settings/MemSwTab.h"
 #include "settings/ModelCheck.h"
+#include "settings/core/MemSwFrames.h"
 #include "shell/Lifecycle.h"
 #include "shell/MainWindow.h"
 #include "shell/core/Common.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
+#include <QTcpServer>
 #include <QtTest>
 
 using namespace vx;
@@ -20,6 +29,54 @@ namespace {
 // A fake serial line whose far end answers GS I 1 with a set reply.
 struct Rig : vxtest::FakeLine {
     explicit Rig(bool japanese = false, bool special = false) : FakeLine(special, japanese) {}
+};
+
+// The program on one real link to a simulated printer: serial over a
+// pseudo-terminal, parallel through the simulated IEEE 1284 peripheral, LAN
+// over TCP on 127.0.0.1.
+struct LinkRig {
+    std::unique_ptr<hrv450::Simulator> ownSim;
+    std::unique_ptr<lpttest::Rig> lpt;
+    std::unique_ptr<Program> ownProgram;
+    hrv450::Simulator* sim = nullptr;
+    Program* program = nullptr;
+
+    explicit LinkRig(int link)
+    {
+        if (link == IfParallel) {
+            lpt = std::make_unique<lpttest::Rig>();
+            sim = &lpt->sim;
+            program = lpt->program.get();
+            return;
+        }
+        ownSim = std::make_unique<hrv450::Simulator>();
+        sim = ownSim.get();
+        sim->setRestartMs(100);
+        ProgramOptions o;
+        o.commandLine = QStringLiteral("-Q");
+        if (link == IfSerial) {
+            ownProgram = vxtest::startOnPty(*sim, std::move(o));
+        } else {
+            QString error;
+            if (!sim->listenTcp(0, &error)) qFatal("simulator: %s", qPrintable(error));
+            QTcpServer probe;
+            probe.listen(QHostAddress::LocalHost, 0);
+            const quint16 receivePort = probe.serverPort();
+            probe.close();
+            o.activate = false;
+            o.site << QStringLiteral("LanListenAddress=127.0.0.1");
+            ownProgram = std::make_unique<Program>(std::move(o));
+            Common.Interface = IfLAN;
+            Common.LanPrinterIp = {127, 0, 0, 1};
+            Common.LanSendPortNumber = sim->tcpSendPort();
+            Common.LanReceivePortNumber = receivePort;
+            ownProgram->window().show();
+            vxtest::waitFor([] { return !Common.StartUpMode; });
+            ownProgram->boxes.clear();
+        }
+        program = ownProgram.get();
+    }
+    MainWindow& w() { return program->window(); }
 };
 }  // namespace
 
@@ -126,6 +183,50 @@ private slots:
         QVERIFY(r.program->boxes.boxes.last().text.startsWith(QStringLiteral("Detection Mode name:  Other Model\r\n")));
         QVERIFY(Common.CancelFlag);
         QVERIFY(r.serial->written.isEmpty());
+    }
+
+    // The memory-switch write against a printer that answers another model:
+    // No writes nothing and reports nothing as sent, on every link; Yes writes.
+    void refusedCheckOnEveryLink_data()
+    {
+        QTest::addColumn<int>("link");
+        QTest::addColumn<bool>("goOn");
+        QTest::newRow("serial, no") << int(IfSerial) << false;
+        QTest::newRow("serial, yes") << int(IfSerial) << true;
+        QTest::newRow("parallel, no") << int(IfParallel) << false;
+        QTest::newRow("parallel, yes") << int(IfParallel) << true;
+        QTest::newRow("lan, no") << int(IfLAN) << false;
+        QTest::newRow("lan, yes") << int(IfLAN) << true;
+    }
+    void refusedCheckOnEveryLink()
+    {
+        QFETCH(int, link);
+        QFETCH(bool, goOn);
+        LinkRig r(link);
+        r.sim->setModelId(QByteArray("\x40"));
+        MemSwTab& t = r.w().memsw;
+        t.CmdMemSW1[0]->click();  // 1-1 ON in the view
+        r.program->boxes.script << vbOK << (goOn ? vbYes : vbNo);
+        t.CmdMemSW[3]->click();
+        if (r.lpt) r.lpt->peripheral.flush();
+
+        QCOMPARE(r.program->boxes.titles(), (QStringList{"MemSW Data", "Register"}));
+        QVERIFY(r.program->boxes.boxes.last().text.startsWith(
+            QStringLiteral("Detection Mode name:  kLP7150 or RS-K40\r\n")));
+        QCOMPARE(Common.CancelFlag, !goOn);
+        const QStringList written = vxtest::simHexOf(*r.sim, QStringLiteral("GS ( E"));
+        const QString state = r.sim->state().memSwitchText(1);
+        if (goOn) {
+            QVERIFY(!written.isEmpty());
+            QCOMPARE(state, QStringLiteral("10000000"));
+            QCOMPARE(t.LblMemSWComment->text(), QString::fromLatin1(kMemSwSentText));
+        } else {
+            QVERIFY2(written.isEmpty(), qPrintable(written.join(u' ')));
+            QCOMPARE(state, QStringLiteral("00000000"));
+            QVERIFY(t.LblMemSWComment->text().isEmpty());
+        }
+        QCOMPARE(vxtest::simHexOf(*r.sim, QStringLiteral("GS I")), QStringList{"1D4901"});
+        QVERIFY(r.w().isEnabled());
     }
 
     void menuItem()

@@ -85,13 +85,13 @@ double LeadingNumber(const QString& text)
     return num.contains(u"e-") ? 0.0 : (num.startsWith(u'-') ? -HUGE_VAL : HUGE_VAL);
 }
 
-std::optional<int> LanFieldValue(const QString& text, int maxValue)
+std::optional<int> LanFieldValue(const QString& text, int maxValue, int minValue)
 {
     const double v = LeadingNumber(text);
     if (!std::isfinite(v)) return std::nullopt;
     // std::nearbyint rounds a half to the even neighbour (the default mode).
     const double r = std::nearbyint(v);
-    if (r < 1 || r > maxValue) return std::nullopt;
+    if (r < minValue || r > maxValue) return std::nullopt;
     return static_cast<int>(r);
 }
 
@@ -104,8 +104,10 @@ std::optional<LanSettings> ParseLanFields(const QString& sendPort, const QString
     if (!send || !rec) return std::nullopt;
     out.sendPort = *send;
     out.receivePort = *rec;
+    // Only the first octet cannot be 0 (192.168.0.20, 10.0.0.5 and 127.0.0.1
+    // are ordinary printer addresses).
     for (int i = 0; i < 4; ++i) {
-        const auto o = LanFieldValue(octets[i], 255);
+        const auto o = LanFieldValue(octets[i], 255, i == 0 ? 1 : 0);
         if (!o) return std::nullopt;
         out.printerIp[i] = static_cast<qint16>(*o);
     }

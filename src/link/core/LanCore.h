@@ -36,10 +36,11 @@ QString LanErrorText(int number, const QString& description);
 // not start with a number reads 0.
 double LeadingNumber(const QString& text);
 // A LAN field: the value rounded to the nearest whole number (a half to the
-// even neighbour), accepted when it lies from 1 to maxValue.
-std::optional<int> LanFieldValue(const QString& text, int maxValue);
+// even neighbour), accepted when it lies from minValue to maxValue.
+std::optional<int> LanFieldValue(const QString& text, int maxValue, int minValue = 1);
 
-// The six LAN fields of the interface dialog. All are taken, or none.
+// The six LAN fields of the interface dialog: ports 1 to 9999, the first
+// octet 1 to 255, the others 0 to 255. All are taken, or none.
 struct LanSettings {
     int sendPort = 9100;
     int receivePort = 9101;

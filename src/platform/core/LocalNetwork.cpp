@@ -11,51 +11,109 @@
 
 namespace vx {
 
-bool FirstAdapterMac(std::array<quint8, 6>& mac)
+namespace {
+bool isLoopback(const Ipv4Octets& ip) { return ip[0] == 127; }
+
+Ipv4Octets octetsOf(const sockaddr* a)
 {
+    const auto* in = reinterpret_cast<const sockaddr_in*>(a);
+    Ipv4Octets ip{};
+    std::memcpy(ip.data(), &in->sin_addr.s_addr, 4);  // network order: first octet first
+    return ip;
+}
+}  // namespace
+
+QList<NetAdapter> LocalAdapters()
+{
+    QList<NetAdapter> out;
     ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return false;
-    // Adapters that are up come first, as a network stack binds only those;
-    // a machine whose adapters are all down still reports the first of them.
-    bool found = false;
-    for (int pass = 0; pass < 2 && !found; ++pass) {
-        for (ifaddrs* a = list; a && !found; a = a->ifa_next) {
-            if (!a->ifa_addr || a->ifa_addr->sa_family != AF_PACKET) continue;
-            if (a->ifa_flags & IFF_LOOPBACK) continue;
-            if (pass == 0 && !(a->ifa_flags & IFF_UP)) continue;
+    if (getifaddrs(&list) != 0) return out;
+    for (ifaddrs* a = list; a; a = a->ifa_next) {
+        if (!a->ifa_name) continue;
+        const QString name = QString::fromLocal8Bit(a->ifa_name);
+        qsizetype i = 0;
+        while (i < out.size() && out[i].name != name) ++i;
+        if (i == out.size()) {
+            NetAdapter n;
+            n.name = name;
+            out.append(n);
+        }
+        NetAdapter& n = out[i];
+        n.up = a->ifa_flags & IFF_UP;
+        n.loopback = a->ifa_flags & IFF_LOOPBACK;
+        if (!a->ifa_addr) continue;
+        if (a->ifa_addr->sa_family == AF_PACKET) {
             const auto* ll = reinterpret_cast<const sockaddr_ll*>(a->ifa_addr);
             if (ll->sll_halen != 6) continue;
-            bool allZero = true;
-            for (int i = 0; i < 6; ++i) allZero &= ll->sll_addr[i] == 0;
-            if (allZero) continue;  // tunnels and dummies carry no real address
-            for (int i = 0; i < 6; ++i) mac[i] = ll->sll_addr[i];
-            found = true;
+            std::array<quint8, 6> mac{};
+            std::memcpy(mac.data(), ll->sll_addr, 6);
+            n.mac = mac;
+        } else if (a->ifa_addr->sa_family == AF_INET) {
+            n.ipv4.append(octetsOf(a->ifa_addr));
         }
     }
     freeifaddrs(list);
-    return found;
+    return out;
 }
 
-bool HostIPv4Address(std::array<quint8, 4>& ip)
+QList<Ipv4Octets> HostNameIPv4Addresses()
 {
+    QList<Ipv4Octets> out;
     char name[256] = {};
-    if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return false;
+    if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return out;
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* result = nullptr;
-    if (getaddrinfo(name, nullptr, &hints, &result) != 0 || !result) return false;
-    bool found = false;
-    for (addrinfo* r = result; r && !found; r = r->ai_next) {
-        if (r->ai_family != AF_INET || !r->ai_addr) continue;
-        const auto* in = reinterpret_cast<const sockaddr_in*>(r->ai_addr);
-        quint8 bytes[4];
-        std::memcpy(bytes, &in->sin_addr.s_addr, 4);  // network order: first octet first
-        for (int i = 0; i < 4; ++i) ip[i] = bytes[i];
-        found = true;
-    }
+    if (getaddrinfo(name, nullptr, &hints, &result) != 0) return out;
+    for (addrinfo* r = result; r; r = r->ai_next)
+        if (r->ai_family == AF_INET && r->ai_addr) out.append(octetsOf(r->ai_addr));
     freeaddrinfo(result);
-    return found;
+    return out;
+}
+
+int ShownAdapterIndex(const QList<NetAdapter>& adapters)
+{
+    // Adapters that are up come first, as a network stack binds only those;
+    // a machine whose adapters are all down still reports the first of them.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < adapters.size(); ++i) {
+            const NetAdapter& a = adapters[i];
+            if (a.loopback || !a.mac || (pass == 0 && !a.up)) continue;
+            if (*a.mac == std::array<quint8, 6>{}) continue;
+            return i;
+        }
+    }
+    return -1;
+}
+
+std::optional<Ipv4Octets> ChooseLocalIPv4(const QList<Ipv4Octets>& hostNameAddresses,
+                                          const QList<NetAdapter>& adapters)
+{
+    for (const Ipv4Octets& ip : hostNameAddresses)
+        if (!isLoopback(ip)) return ip;
+    const int shown = ShownAdapterIndex(adapters);
+    if (shown < 0) return std::nullopt;
+    for (const Ipv4Octets& ip : adapters[shown].ipv4)
+        if (!isLoopback(ip)) return ip;
+    return std::nullopt;
+}
+
+bool FirstAdapterMac(std::array<quint8, 6>& mac)
+{
+    const QList<NetAdapter> adapters = LocalAdapters();
+    const int shown = ShownAdapterIndex(adapters);
+    if (shown < 0) return false;
+    mac = *adapters[shown].mac;
+    return true;
+}
+
+bool HostIPv4Address(Ipv4Octets& ip)
+{
+    const auto chosen = ChooseLocalIPv4(HostNameIPv4Addresses(), LocalAdapters());
+    if (!chosen) return false;
+    ip = *chosen;
+    return true;
 }
 
 }  // namespace vx

@@ -1,17 +1,42 @@
 #pragma once
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 #include <array>
+#include <optional>
 
 namespace vx {
 
 // This computer's identity on the network, as the LAN panel shows it.
 
-// The hardware address of the first adapter that is not a loopback and has a
-// six-byte address, in the order the system lists its adapters (those that
-// are up before those that are down).
+using Ipv4Octets = std::array<quint8, 4>;
+
+// One network adapter as the system lists it.
+struct NetAdapter {
+    QString name;
+    bool up = false;
+    bool loopback = false;
+    std::optional<std::array<quint8, 6>> mac;  // a six-byte hardware address
+    QList<Ipv4Octets> ipv4;                    // in the system's order
+};
+
+// The adapters in the order the system lists them (getifaddrs).
+QList<NetAdapter> LocalAdapters();
+// The IPv4 addresses the host's own name resolves to, in the resolver's order.
+QList<Ipv4Octets> HostNameIPv4Addresses();
+
+// The adapter whose MAC address is shown: the first that is not a loopback
+// and has a six-byte address other than zeros (tunnels and dummies carry
+// none), those that are up before those that are down; -1 when none.
+int ShownAdapterIndex(const QList<NetAdapter>& adapters);
+// The address shown as this computer's: the first host-name address that is
+// not a loopback (on Debian the host name maps to 127.0.1.1), else the first
+// IPv4 address of the shown adapter.
+std::optional<Ipv4Octets> ChooseLocalIPv4(const QList<Ipv4Octets>& hostNameAddresses,
+                                          const QList<NetAdapter>& adapters);
+
+// The two above on this machine; false when nothing is found.
 bool FirstAdapterMac(std::array<quint8, 6>& mac);
-// The first IPv4 address that the host's own name resolves to.
-bool HostIPv4Address(std::array<quint8, 4>& ip);
+bool HostIPv4Address(Ipv4Octets& ip);
 
 }  // namespace vx

@@ -5,8 +5,14 @@
 #include <QFile>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
@@ -27,8 +33,48 @@ int lptPortForAddress(quint16 address, int* offset)
     return 0;
 }
 
-PpdevPortIo::PpdevPortIo(std::function<QString(int)> deviceForPort)
-    : m_deviceForPort(deviceForPort ? std::move(deviceForPort) : [](int n) { return Site().lptDevice(n); })
+namespace {
+// Interrupts a claim that sleeps in the kernel; its handler does nothing, so
+// the sleeping call just returns EINTR.
+int claimInterruptSignal() { return SIGRTMIN; }
+extern "C" void onClaimInterrupt(int) {}
+void installClaimInterrupt()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction sa {};
+        sa.sa_handler = onClaimInterrupt;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = 0;  // no restart: the claim must come back
+        ::sigaction(claimInterruptSignal(), &sa, nullptr);
+    });
+}
+
+// How long the first access waits for a claim that is not contended.
+constexpr auto kQuickClaim = std::chrono::milliseconds(50);
+// How long an interrupted claim may take to come back.
+constexpr int kInterruptTries = 50;
+constexpr auto kInterruptWait = std::chrono::milliseconds(20);
+}  // namespace
+
+// One claim on its worker thread. Once `abandoned` is set while the claim is
+// not done, the worker releases and closes the device itself.
+struct PpdevPortIo::Claim {
+    std::mutex m;
+    std::condition_variable cv;
+    pthread_t thread{};
+    int fd = -1;
+    QString path;
+    std::chrono::steady_clock::time_point deadline;
+    bool done = false;
+    bool abandoned = false;
+    int result = -1;
+    int error = 0;
+};
+
+PpdevPortIo::PpdevPortIo(std::function<QString(int)> deviceForPort, ClaimFunction claim)
+    : m_deviceForPort(deviceForPort ? std::move(deviceForPort) : [](int n) { return Site().lptDevice(n); }),
+      m_claim(claim ? std::move(claim) : [](int fd) { return ::ioctl(fd, PPCLAIM); })
 {
 }
 
@@ -51,6 +97,7 @@ void PpdevPortIo::shutdown()
 void PpdevPortIo::closeAll()
 {
     for (Port& p : m_ports) {
+        if (p.claim) abandonClaim(p);
         if (p.fd >= 0) {
             ::ioctl(p.fd, PPRELEASE);
             ::close(p.fd);
@@ -59,10 +106,105 @@ void PpdevPortIo::closeAll()
     }
 }
 
+bool PpdevPortIo::isClaimed(int n) const
+{
+    return n >= 1 && n <= int(m_ports.size()) && m_ports[n - 1].fd >= 0 && !m_ports[n - 1].claim;
+}
+
+void PpdevPortIo::startClaim(Port& p, int fd, const QString& path)
+{
+    installClaimInterrupt();
+    auto c = std::make_shared<Claim>();
+    c->fd = fd;
+    c->path = path;
+    c->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(qMax(0, m_claimTimeoutMs));
+    std::thread worker([c, claim = m_claim] {
+        // Only the interrupt may cut the claim short.
+        sigset_t others;
+        sigfillset(&others);
+        sigdelset(&others, claimInterruptSignal());
+        pthread_sigmask(SIG_SETMASK, &others, nullptr);
+        int r = -1;
+        int e = EINTR;
+        bool go = true;
+        {
+            std::lock_guard<std::mutex> l(c->m);
+            go = !c->abandoned;
+        }
+        if (go) {
+            r = claim(c->fd);
+            e = r == 0 ? 0 : errno;
+        }
+        std::lock_guard<std::mutex> l(c->m);
+        c->done = true;
+        c->result = r;
+        c->error = e;
+        if (c->abandoned) {
+            if (r == 0) ::ioctl(c->fd, PPRELEASE);
+            ::close(c->fd);
+            c->fd = -1;
+        }
+        c->cv.notify_all();
+    });
+    c->thread = worker.native_handle();
+    worker.detach();
+    p.claim = c;
+    std::unique_lock<std::mutex> l(c->m);
+    c->cv.wait_for(l, kQuickClaim, [&] { return c->done; });
+}
+
+bool PpdevPortIo::finishClaim(Port& p)
+{
+    const std::shared_ptr<Claim> c = std::move(p.claim);
+    if (c->result != 0) {
+        m_error = c->path + QStringLiteral(": claim: ") + QString::fromLocal8Bit(std::strerror(c->error));
+        ::close(c->fd);
+        p.failed = true;
+        return false;
+    }
+    int forward = 0;
+    ::ioctl(c->fd, PPDATADIR, &forward);
+    p.fd = c->fd;
+    return true;
+}
+
+void PpdevPortIo::abandonClaim(Port& p)
+{
+    const std::shared_ptr<Claim> c = std::move(p.claim);
+    std::unique_lock<std::mutex> l(c->m);
+    if (c->done) {
+        if (c->result == 0) ::ioctl(c->fd, PPRELEASE);
+        ::close(c->fd);
+        return;
+    }
+    c->abandoned = true;
+    // A signal that comes just before the worker enters the claim is lost:
+    // send it again until the claim is back. While done is false under the
+    // lock, the worker is still running.
+    for (int i = 0; i < kInterruptTries && !c->done; ++i) {
+        pthread_kill(c->thread, claimInterruptSignal());
+        c->cv.wait_for(l, kInterruptWait, [&] { return c->done; });
+    }
+}
+
 PpdevPortIo::Port* PpdevPortIo::port(int n)
 {
     if (!m_started || n < 1 || n > int(m_ports.size())) return nullptr;
     Port& p = m_ports[n - 1];
+    if (p.claim) {
+        bool done = false;
+        {
+            std::lock_guard<std::mutex> l(p.claim->m);
+            done = p.claim->done;
+        }
+        if (done) return finishClaim(p) ? &p : nullptr;
+        if (std::chrono::steady_clock::now() < p.claim->deadline) return nullptr;  // reads give 0 meanwhile
+        const QString path = p.claim->path;
+        abandonClaim(p);
+        m_error = path + QStringLiteral(": claim: timed out, another driver holds the port");
+        p.failed = true;
+        return nullptr;
+    }
     if (p.fd >= 0) return &p;
     if (p.failed) return nullptr;
     const QString path = m_deviceForPort(n);
@@ -72,17 +214,8 @@ PpdevPortIo::Port* PpdevPortIo::port(int n)
         p.failed = true;
         return nullptr;
     }
-    // PPCLAIM waits while another driver holds the port; an idle lp driver does not.
-    if (::ioctl(fd, PPCLAIM) != 0) {
-        m_error = path + QStringLiteral(": claim: ") + QString::fromLocal8Bit(std::strerror(errno));
-        ::close(fd);
-        p.failed = true;
-        return nullptr;
-    }
-    int forward = 0;
-    ::ioctl(fd, PPDATADIR, &forward);
-    p.fd = fd;
-    return &p;
+    startClaim(p, fd, path);
+    return port(n);
 }
 
 bool PpdevPortIo::GetPortVal(quint16 address, quint8* value)

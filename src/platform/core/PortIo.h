@@ -22,6 +22,8 @@ public:
     virtual bool SetPortVal(quint16 address, quint8 value) = 0;
     // Why the last access or start failed (for diagnostics only).
     virtual QString lastError() const { return {}; }
+    // How long taking a port from another user may last (the link's time-out).
+    virtual void setClaimTimeout(int /*ms*/) {}
 };
 
 // The base addresses of LPT1 to LPT3.
@@ -35,9 +37,17 @@ int lptPortForAddress(quint16 address, int* offset = nullptr);
 // device (`deviceForPort`, by default the site settings' LPTn), opened and
 // claimed on its first access after init(); a device that is missing or cannot
 // be claimed stays failed until the next init().
+//
+// The claim (PPCLAIM) sleeps while another driver holds the port, so it runs
+// on a worker thread: accesses fail (reads give 0) while it is pending, and a
+// claim still pending after the claim time-out is interrupted and the port
+// counts as failed. The window never waits for it.
 class PpdevPortIo final : public ParallelPortIo {
 public:
-    explicit PpdevPortIo(std::function<QString(int)> deviceForPort = {});
+    // claim: takes the opened device for us; 0 or -1 with errno, like the
+    // ioctl it stands for (tests give their own).
+    using ClaimFunction = std::function<int(int fd)>;
+    explicit PpdevPortIo(std::function<QString(int)> deviceForPort = {}, ClaimFunction claim = {});
     ~PpdevPortIo() override;
 
     bool init() override;
@@ -45,20 +55,30 @@ public:
     bool GetPortVal(quint16 address, quint8* value) override;
     bool SetPortVal(quint16 address, quint8 value) override;
     QString lastError() const override { return m_error; }
+    void setClaimTimeout(int ms) override { m_claimTimeoutMs = ms; }
+    // Whether LPT number n is open and claimed.
+    bool isClaimed(int n) const;
 
 private:
+    struct Claim;
     struct Port {
         int fd = -1;
         bool failed = false;
         bool reverse = false;     // data drivers off (control bit 5)
         quint8 upperBits = 0xC0;  // control bits 4 to 7 as last written
+        std::shared_ptr<Claim> claim;  // pending on the worker
     };
     Port* port(int n);
+    void startClaim(Port& p, int fd, const QString& path);
+    bool finishClaim(Port& p);
+    void abandonClaim(Port& p);
     void closeAll();
 
     std::function<QString(int)> m_deviceForPort;
+    ClaimFunction m_claim;
     std::array<Port, 3> m_ports;
     bool m_started = false;
+    int m_claimTimeoutMs = 7000;
     QString m_error;
 };
 

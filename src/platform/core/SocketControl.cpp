@@ -5,7 +5,45 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace vx {
+
+// Qt reports a connection reset by the peer with the same error as an orderly
+// close (it reads ECONNRESET as the end of the stream) and closes its
+// descriptor before telling. A second descriptor of the same connection keeps
+// it inspectable: after a reset the connection is closed at once, after an
+// orderly close it waits for our side (close-wait).
+struct SocketControl::ConnectionProbe {
+    int fd = -1;
+    // Close-on-exec: a child process must not keep the connection alive.
+    explicit ConnectionProbe(qintptr descriptor)
+        : fd(descriptor >= 0 ? ::fcntl(int(descriptor), F_DUPFD_CLOEXEC, 0) : -1)
+    {
+    }
+    ~ConnectionProbe() { release(); }
+    ConnectionProbe(const ConnectionProbe&) = delete;
+    ConnectionProbe& operator=(const ConnectionProbe&) = delete;
+    void release()
+    {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+    bool resetByPeer() const
+    {
+        if (fd < 0) return false;
+        tcp_info info{};
+        socklen_t len = sizeof info;
+        if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0) return false;
+        return info.tcpi_state == TCP_CLOSE;
+    }
+};
 
 SocketControl::SocketControl(const QString& name, QObject* parent) : QObject(parent) { setObjectName(name); }
 
@@ -47,19 +85,21 @@ bool SocketControl::Connect()
     if (address.isNull() || RemotePort == 0) return false;
     auto* s = new QTcpSocket(this);
     m_socket = s;
-    attach(s);
+    attach(s, true);
     s->connectToHost(address, RemotePort);
     return true;
 }
 
-void SocketControl::attach(QTcpSocket* s)
+void SocketControl::attach(QTcpSocket* s, bool outgoing)
 {
     s->setReadBufferSize(inboxLimit());
     auto established = std::make_shared<bool>(s->state() == QAbstractSocket::ConnectedState);
-    connect(s, &QTcpSocket::connected, this, [this, s, established] {
+    connect(s, &QTcpSocket::connected, this, [this, s, established, outgoing] {
         if (s != m_socket) return;
         *established = true;
         if (SendBufferSize > 0) s->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, SendBufferSize);
+        // Only the connections we make carry our frames; a reset there loses them.
+        if (outgoing) m_probe = std::make_unique<ConnectionProbe>(s->socketDescriptor());
         post([this] { emit ConnectEvent(); });
     });
     connect(s, &QTcpSocket::readyRead, this, [this, s] {
@@ -82,12 +122,19 @@ void SocketControl::attach(QTcpSocket* s)
             post([this, number, text] { emit ConnectFailed(number, text); });
             return;
         }
-        if (e == QAbstractSocket::RemoteHostClosedError) return;  // the Close event follows
+        const bool reset = m_probe && m_probe->resetByPeer();
+        m_probe.reset();
+        if (e == QAbstractSocket::RemoteHostClosedError && !reset) return;  // the Close event follows
         m_error = true;
+        if (reset) {
+            post([this] { emit ErrorEvent(kConnectionReset, QString::fromLocal8Bit(std::strerror(ECONNRESET))); });
+            return;
+        }
         post([this, number, text] { emit ErrorEvent(number, text); });
     });
     connect(s, &QTcpSocket::disconnected, this, [this, s, established] {
         if (s != m_socket) return;
+        m_probe.reset();
         pull();
         if (*established && !m_error) post([this] { emit CloseEvent(); });
     });
@@ -148,7 +195,7 @@ void SocketControl::onNewConnection()
         ClosePeer();
         s->setParent(this);
         m_socket = s;
-        attach(s);
+        attach(s, false);
         post([this] { emit ConnectEvent(); });
         pull();
     }
@@ -164,6 +211,7 @@ void SocketControl::ClosePeer()
         s->abort();
         s->deleteLater();
     }
+    m_probe.reset();  // the connection really ends with its last descriptor
 }
 
 void SocketControl::Close()

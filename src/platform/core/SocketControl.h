@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QTcpServer;
 class QTcpSocket;
@@ -48,7 +49,9 @@ public:
     // Starts a connection to RemoteHost:RemotePort; any earlier connection or
     // attempt is dropped first. False when the attempt cannot even start
     // (RemoteHost is not an address). A refusal that comes back later is
-    // signalled by ConnectFailed, not by Error.
+    // signalled by ConnectFailed, not by Error. Once connected, the peer's
+    // orderly close is the Close event and its reset the Error event
+    // (kConnectionReset).
     bool Connect();
     // Starts listening on ListenAddress:LocalPort. Only a peer whose address
     // is RemoteHost is accepted; any other is closed at once, unread. A
@@ -69,6 +72,8 @@ public:
     QString LocalHostName() const;
 
     static qint64 inboxLimit() { return 64 * 1024; }
+    // The number of the Error event for a connection that the peer reset.
+    static constexpr int kConnectionReset = 10054;
     // A Winsock-style error number for a socket error of Qt.
     static int errorNumber(int qtSocketError);
 
@@ -82,12 +87,16 @@ signals:
 
 private:
     void post(std::function<void()> fn);
-    void attach(QTcpSocket* s);
+    // outgoing: a connection made by Connect(), whose reset by the peer is an
+    // error (bytes were lost) rather than a close.
+    void attach(QTcpSocket* s, bool outgoing);
     void pull();
     void onNewConnection();
     bool peerIsRemoteHost(const QHostAddress& peer) const;
 
+    struct ConnectionProbe;
     QPointer<QTcpSocket> m_socket;
+    std::unique_ptr<ConnectionProbe> m_probe;
     QPointer<QTcpServer> m_server;
     QByteArray m_inbox;
     quint64 m_generation = 0;  // events of a closed connection are dropped
