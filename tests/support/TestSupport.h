@@ -90,5 +90,9 @@ struct QueueRig {
 
 // Processes events until cond() holds or ms pass; returns cond().
 bool waitFor(const std::function<bool()>& cond, int ms = 5000);
+// The same from the program's main loop: the program sees no handler at
+// work, so what it holds during an operation (a close, a minimize) is
+// carried out here.
+bool runMainLoopUntil(const std::function<bool()>& cond, int ms = 5000);
 
 }  // namespace vxtest
