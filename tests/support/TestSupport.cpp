@@ -33,6 +33,12 @@ QStringList MsgBoxRecorder::titles() const
     return t;
 }
 
+vx::MsgBoxResult goOn(const vx::MsgBoxRequest& request)
+{
+    const unsigned buttons = request.style & 7u;
+    return buttons == vx::vbYesNo || buttons == vx::vbYesNoCancel ? vx::vbYes : vx::vbOK;
+}
+
 bool waitFor(const std::function<bool()>& cond, int ms)
 {
     QElapsedTimer t;

@@ -29,6 +29,10 @@ private:
     vx::MsgBoxPresenter m_previous;
 };
 
+// An answer that lets any operation go on: Yes where the box asks Yes or
+// No, else OK. For setMsgBoxPresenter.
+vx::MsgBoxResult goOn(const vx::MsgBoxRequest& request);
+
 struct ProgramOptions {
     QString commandLine;
     bool japanese = false;

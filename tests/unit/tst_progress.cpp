@@ -54,13 +54,6 @@ struct DialogWatch {
         timer.start();
     }
 };
-
-// Every box answered the way that lets the operation go on.
-MsgBoxResult goOn(const MsgBoxRequest& r)
-{
-    const unsigned buttons = r.style & 7u;
-    return buttons == vbYesNo || buttons == vbYesNoCancel ? vbYes : vbOK;
-}
 }  // namespace
 
 class TestProgress : public QObject {
@@ -176,7 +169,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(std::function<void()>, operation);
         vxtest::FakeLine line(true);
-        setMsgBoxPresenter(goOn);
+        setMsgBoxPresenter(vxtest::goOn);
         DialogWatch watch;
         operation();
         watch.timer.stop();
