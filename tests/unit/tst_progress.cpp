@@ -129,6 +129,10 @@ private slots:
         ShowAtReg();
         QVERIFY(AtRegDialog());
         QVERIFY(AtRegDialog()->isVisible());
+        // A window of its own, kept in front of the main window.
+        QVERIFY(AtRegDialog()->isWindow());
+        QVERIFY(!AtRegDialog()->parentWidget());
+        QCOMPARE(AtRegDialog()->windowHandle()->transientParent(), p.window().windowHandle());
         QCOMPARE(AtRegDialog()->LblProcess->text(), QStringLiteral("User Fonts"));
         QCOMPARE(AtRegDialog()->LblAutoRegist->text(), QStringLiteral("Now Registering..."));
         Common.RequestCode = 2;
