@@ -110,8 +110,6 @@ bool Form_Load()
 {
     const QString dir = programFolder();
     if (!instanceLock().acquire(dir)) return false;
-    delete g_life.heldTimer.data();
-    g_life = {};
     QDir::setCurrent(dir);
     Common.ProgramDir = QDir::currentPath();
     Site().load(Common.ProgramDir);
@@ -151,6 +149,8 @@ bool Form_Load()
 
 void InitializeCommon()
 {
+    delete g_life.heldTimer.data();
+    g_life = {};
     ResetCommonState();
     MainWindow& m = Main();
     InitMemSwModule();
