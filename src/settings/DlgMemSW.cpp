@@ -136,7 +136,12 @@ void ShowMemSWInfo()
     MainWindow& m = Main();
     m.memsw.CmdMemSW[4]->setEnabled(false);
     m.MnuHelpMemSW->setEnabled(false);
-    if (!g_dialog) g_dialog = new DlgMemSW(&m);
+    if (!g_dialog) {
+        // A window of its own stays usable while a printer operation
+        // disables the main window.
+        g_dialog = new DlgMemSW;
+        m.keepOwnWindow(g_dialog);
+    }
     g_dialog->show();
     g_dialog->raise();
 }

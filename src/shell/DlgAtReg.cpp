@@ -65,13 +65,27 @@ DlgAtReg::DlgAtReg(QWidget* parent) : QDialog(parent)
 
 void DlgAtReg::Form_Load() { LblProcess->setText(RequestCodeLabel(Common.RequestCode)); }
 
+void DlgAtReg::reject()
+{
+    if (m_ending) QDialog::reject();
+}
+
+void DlgAtReg::End()
+{
+    m_ending = true;
+    close();
+}
+
 DlgAtReg* AtRegDialog() { return g_dialog; }
 
 void ShowAtReg()
 {
     if (!g_dialog) {
-        g_dialog = new DlgAtReg(HasMain() ? &Main() : nullptr);
+        // A window of its own: as a child it would turn grey whenever the
+        // busy state disables the main window.
+        g_dialog = new DlgAtReg;
         g_dialog->setAttribute(Qt::WA_DeleteOnClose);
+        if (HasMain()) Main().keepOwnWindow(g_dialog);
     } else {
         g_dialog->Form_Load();
     }
@@ -103,7 +117,7 @@ void FinishAtReg()
 void EndAtReg()
 {
     if (g_dialog) {
-        g_dialog->close();
+        g_dialog->End();
         delete g_dialog.data();
     }
     if (HasMain()) refreshWindow(&Main());

@@ -17,6 +17,13 @@ public:
     QLabel* LblProcess;
     QLabel* ImgIcon;
     void Form_Load();
+    // Closed by its caller when the operation ends, never by the user
+    // (Esc, the window's close box).
+    void End();
+    void reject() override;
+
+private:
+    bool m_ending = false;
 };
 
 // Shows the dialog for the current RequestCode and dispatches events.

@@ -63,6 +63,7 @@ void DlgTitle::Form_Load()
 {
     LblVersion->setText(VersionText(1, 0));
     if (Common.StartUpMode) {
+        m_splash = true;
         CmdClose->hide();
         TmrTitle->start();
     } else if (Common.Language) {
@@ -81,16 +82,26 @@ void DlgTitle::TmrTitle_Timer()
     DoEvents();
     Wait(300);
     ReadINIFile();
+    m_read = true;
     LblComment->setText(ReleaseCredit());
     DoEvents();
     Wait(1500);
     accept();
 }
 
+void DlgTitle::reject()
+{
+    if (m_splash) return;
+    QDialog::reject();
+}
+
 void ShowTitleDialog()
 {
     DlgTitle dlg(HasMain() ? &Main() : nullptr);
     dlg.exec();
+    // Whatever ended the splash, start-up goes on with the user's settings:
+    // on the defaults, the exit would write them over the settings file.
+    if (Common.StartUpMode && !dlg.settingsRead()) ReadINIFile();
 }
 
 }  // namespace vx

@@ -20,9 +20,19 @@ public:
     static QString VersionText(int major, int minor);
     static QString ReleaseCredit();
 
+    // The splash's timer has read the settings file.
+    bool settingsRead() const { return m_read; }
+
+    // Esc and the window's close box end the About box; the splash stays
+    // until its timer has read the settings file and closed it.
+    void reject() override;
+
 private:
     void Form_Load();
     void TmrTitle_Timer();
+
+    bool m_splash = false;
+    bool m_read = false;
 };
 
 // Shows DlgTitle modally (splash while starting up, About box otherwise).

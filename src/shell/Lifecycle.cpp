@@ -40,7 +40,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QPointer>
 #include <QTimer>
+#include <utility>
 
 namespace vx {
 namespace {
@@ -55,7 +57,53 @@ void fill(QComboBox* box, const QStringList& items)
     box->clear();
     box->addItems(items);
 }
+
+// What the window manager asked for while an operation ran, and the
+// minimized state that Form_Resize last acted on.
+struct LifeState {
+    bool heldClose = false;
+    bool heldResize = false;
+    bool minimized = false;
+    QPointer<QTimer> heldTimer;
+};
+LifeState g_life;
+
+// Runs the held requests once the operation is over. The check repeats
+// only while something is held; inside the operation's own waits it
+// finds the operation still running and leaves the request for later.
+void CarryOutHeldRequests()
+{
+    if (OperationRunning()) return;
+    if (g_life.heldTimer) g_life.heldTimer->stop();
+    const bool close = std::exchange(g_life.heldClose, false);
+    const bool resize = std::exchange(g_life.heldResize, false);
+    if (!HasMain()) return;
+    if (close) {
+        Main().close();  // Form_Unload closes the link whatever the window's state
+        return;
+    }
+    if (resize) Form_Resize();
+}
 }  // namespace
+
+bool OperationRunning() { return DispatchDepth() > 0 || QApplication::activeModalWidget() != nullptr; }
+
+void HoldRequest(HeldRequest request)
+{
+    if (!HasMain()) return;
+    (request == HeldRequest::Close ? g_life.heldClose : g_life.heldResize) = true;
+    if (!g_life.heldTimer) {
+        g_life.heldTimer = new QTimer(&Main());
+        g_life.heldTimer->setInterval(50);
+        QObject::connect(g_life.heldTimer, &QTimer::timeout, [] { CarryOutHeldRequests(); });
+    }
+    g_life.heldTimer->start();
+}
+
+bool RequestHeld(HeldRequest request)
+{
+    return request == HeldRequest::Close ? g_life.heldClose : g_life.heldResize;
+}
 
 void ReleaseInstanceLock() { instanceLock().release(); }
 
@@ -103,6 +151,8 @@ bool Form_Load()
 
 void InitializeCommon()
 {
+    delete g_life.heldTimer.data();
+    g_life = {};
     ResetCommonState();
     MainWindow& m = Main();
     InitMemSwModule();
@@ -211,17 +261,23 @@ void Form_Activate()
     m.setHourglass(false);
 }
 
-void Form_Resize(bool minimized, bool restored, bool maximized)
+void Form_Resize()
 {
-    if (!HasMain() || Common.StartUpMode) return;
-    if (maximized) return;
-    if (minimized) {
-        if (LinkIsOpen()) CloseLink();
+    if (!HasMain() || Common.StartUpMode || Main().unloaded()) return;
+    if (OperationRunning()) {
+        HoldRequest(HeldRequest::Resize);
         return;
     }
-    // Only a restore reopens: a plain resize of an open window must not
-    // reopen (and reset) a working link.
-    if (restored && LinkIsOpen()) {
+    // Qt reports a minimized maximized window with both flags: minimized
+    // decides. Only leaving the minimized state reopens, whatever size the
+    // window comes back to; a plain resize must not reset a working link.
+    const bool minimized = Main().windowState() & Qt::WindowMinimized;
+    if (minimized == g_life.minimized) return;
+    g_life.minimized = minimized;
+    if (!LinkIsOpen()) return;
+    if (minimized) {
+        CloseLink();
+    } else {
         OpenLink();
         SetParallelOnlyCommands();
     }
@@ -231,6 +287,8 @@ void Form_Unload()
 {
     if (!HasMain()) return;
     MainWindow& m = Main();
+    if (g_life.heldTimer) g_life.heldTimer->stop();
+    g_life.heldClose = g_life.heldResize = false;
     m.TmrIFSignal->stop();
     if (IsMemSWInfoOpen()) {
         UnloadMemSWInfo();

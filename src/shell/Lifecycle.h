@@ -11,9 +11,20 @@ class MainWindow;
 bool Form_Load();
 void InitializeCommon();
 void Form_Activate();
-void Form_Resize(bool minimized, bool restored, bool maximized);
+// Acts on the window's current state: a minimize closes the link, the
+// restore that follows reopens it; maximizing or resizing changes nothing.
+void Form_Resize();
 void Form_Unload();
 void MnuFileExit_Click();
+
+// True while a handler is in the middle of its work (it dispatches events
+// while it waits) or a modal window is open. A close or minimize from the
+// window manager that arrives then is held and carried out once it is over,
+// so that nothing closes the link or writes the settings file mid-operation.
+bool OperationRunning();
+enum class HeldRequest { Close, Resize };
+void HoldRequest(HeldRequest request);
+bool RequestHeld(HeldRequest request);
 
 // The busy state of the main window.
 void ShowProgressBar();

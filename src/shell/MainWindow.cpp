@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace vx {
 namespace {
@@ -43,7 +44,18 @@ MainWindow::MainWindow(std::unique_ptr<SerialControl> serial)
 
 MainWindow::~MainWindow()
 {
+    for (const QPointer<QWidget>& w : std::as_const(m_ownWindows)) delete w.data();
     if (g_main == this) g_main = nullptr;
+}
+
+void MainWindow::keepOwnWindow(QWidget* window)
+{
+    m_ownWindows.removeAll(nullptr);
+    m_ownWindows.append(window);
+    if (QWindow* main = windowHandle()) {
+        window->winId();
+        if (QWindow* own = window->windowHandle()) own->setTransientParent(main);
+    }
 }
 
 QAction* MainWindow::addItem(QMenu* menu, const char* name, const char* caption, const QKeySequence& shortcut)
@@ -275,16 +287,20 @@ void MainWindow::changeEvent(QEvent* e)
     if (e->type() == QEvent::ActivationChange && isActiveWindow()) {
         Form_Activate();
     } else if (e->type() == QEvent::WindowStateChange) {
-        const bool minimized = windowState() & Qt::WindowMinimized;
-        const bool restored = m_minimized && !minimized;
-        m_minimized = minimized;
-        Form_Resize(minimized, restored, windowState() & Qt::WindowMaximized);
+        Form_Resize();
     }
 }
 
 void MainWindow::closeEvent(QCloseEvent* e)
 {
     if (!m_unloaded) {
+        // A disabled window still gets the window manager's close: during an
+        // operation it waits for the operation's end.
+        if (OperationRunning()) {
+            e->ignore();
+            HoldRequest(HeldRequest::Close);
+            return;
+        }
         m_unloaded = true;
         Form_Unload();
     }

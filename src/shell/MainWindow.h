@@ -1,6 +1,8 @@
 #pragma once
 #include <QMainWindow>
+#include <QList>
 #include <QMap>
+#include <QPointer>
 #include "platform/core/SerialControl.h"
 #include <memory>
 
@@ -82,7 +84,13 @@ public:
     // Mouse pointer of the window: the hourglass during work.
     void setHourglass(bool on);
 
-    bool wasMinimized() const { return m_minimized; }
+    // Takes in a window of its own that the busy state must not disable
+    // (the progress dialog, the memory-switch detail window): it is kept in
+    // front of this window and destroyed with it.
+    void keepOwnWindow(QWidget* window);
+
+    // Form_Unload has run: the window only waits to be destroyed.
+    bool unloaded() const { return m_unloaded; }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -98,7 +106,7 @@ private:
 
     std::unique_ptr<SerialControl> m_serial;
     QMap<QString, QAction*> m_actions;
-    bool m_minimized = false;
+    QList<QPointer<QWidget>> m_ownWindows;
     bool m_unloaded = false;
 };
 

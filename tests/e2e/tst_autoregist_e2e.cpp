@@ -15,11 +15,13 @@
 #include "shell/core/Common.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QJsonObject>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 using namespace vx;
@@ -50,12 +52,22 @@ QString writeCvf(const QTemporaryDir& dir)
     return path;
 }
 
+QByteArray settingsFor(const QString& cvf)
+{
+    return QByteArray("VELNORIX\r\nAutoRegistration= 1\r\nCVFile=") + cvf.toLocal8Bit() + "\r\n";
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 std::unique_ptr<vxtest::Program> start(hrv450::Simulator& sim, const QString& cvf)
 {
     sim.setRestartMs(100);
     vxtest::ProgramOptions o;
-    o.files << qMakePair(QStringLiteral("VELNORIX.ini"),
-                         QByteArray("VELNORIX\r\nAutoRegistration= 1\r\nCVFile=") + cvf.toLocal8Bit() + "\r\n");
+    o.files << qMakePair(QStringLiteral("VELNORIX.ini"), settingsFor(cvf));
     auto p = vxtest::startOnPty(sim, std::move(o));
     sim.clearLog();
     return p;
@@ -169,6 +181,84 @@ private slots:
         QVERIFY(!sim.state().initFromStorage);
         QVERIFY(w.isEnabled());
         QVERIFY(!AtRegDialog());
+    }
+
+    // The window manager's close or minimize in the middle of the run: the
+    // run goes on to its end on an open link, the settings file stays as it
+    // was, and the request is carried out afterwards.
+    void windowManagerWaitsForTheRun_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::newRow("close") << "close";
+        QTest::newRow("minimize") << "minimize";
+    }
+    void windowManagerWaitsForTheRun()
+    {
+        QFETCH(QString, request);
+        QTemporaryDir dir;
+        const QString cvf = writeCvf(dir);
+        hrv450::Simulator sim;
+        auto p = start(sim, cvf);
+        MainWindow& w = p->window();
+        const QString ini = QDir(p->folder()).filePath("VELNORIX.ini");
+        const QByteArray before = readAll(ini);
+        QCOMPARE(before, settingsFor(cvf));
+
+        QStringList labels;
+        bool asked = false, portOpen = true, fileKept = true, visible = true;
+        QTimer watch;
+        watch.setInterval(1);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (DlgAtReg* d = AtRegDialog()) {
+                const QString t = d->LblProcess->text();
+                if (labels.isEmpty() || labels.last() != t) labels << t;
+                if (!asked && t == QLatin1String("Send Commands")) {
+                    asked = true;
+                    if (request == QLatin1String("close"))
+                        w.windowHandle()->close();
+                    else
+                        w.windowHandle()->setWindowStates(Qt::WindowMinimized);
+                }
+            }
+            if (!asked) return;
+            portOpen = portOpen && w.MSComm().PortOpen();
+            fileKept = fileKept && readAll(ini) == before;
+            visible = visible && w.isVisible();
+        });
+        watch.start();
+        p->boxes.script << vbOK;
+        w.MnuFileHistory[0]->trigger();
+        watch.stop();
+
+        QVERIFY(asked);
+        QCOMPARE(labels, (QStringList{"Memory Switches", "Send Commands", "Printer Customization",
+                                      "Customized Value", "Completed"}));
+        QVERIFY(portOpen);
+        QVERIFY(fileKept);
+        QVERIFY(visible);
+        QCOMPARE(p->boxes.titles(), QStringList{"Auto Registration"});
+        // The printer got the whole run.
+        QCOMPARE(vxtest::simMemSwTexts(sim), (QStringList{"10000001", "01110000", "00000000", "00100000"}));
+        QCOMPARE(sim.state().storedPrintSettings.value("ESC E"), QByteArray::fromHex("1B4501"));
+        QCOMPARE(sim.state().storedPrintSettings.value("ESC a"), QByteArray::fromHex("1B6101"));
+        QVERIFY(sim.state().initFromStorage);
+        QCOMPARE(int(sim.state().customValues.value(6)), 5);    // print speed
+        QCOMPARE(int(sim.state().customValues.value(201)), 2);  // ACK position
+
+        if (request == QLatin1String("close")) {
+            QVERIFY(vxtest::runMainLoopUntil([&] { return !w.isVisible(); }, 5000));
+            QVERIFY(!w.MSComm().PortOpen());
+            const QByteArray after = readAll(ini);
+            QVERIFY(after.startsWith("VELNORIX    "));
+            QVERIFY(after.contains("AutoRegistration= 1\r\n"));
+            QVERIFY(after.contains("CVFile=" + cvf.toLocal8Bit() + "\r\n"));
+        } else {
+            QVERIFY(vxtest::runMainLoopUntil([&] { return !w.MSComm().PortOpen(); }, 5000));
+            QVERIFY(LinkIsOpen());
+            QCOMPARE(readAll(ini), before);
+            w.windowHandle()->setWindowStates(Qt::WindowNoState);
+            QVERIFY(vxtest::runMainLoopUntil([&] { return w.MSComm().PortOpen(); }, 5000));
+        }
     }
 };
 

@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QTextStream>
 
@@ -31,11 +33,33 @@ QStringList MsgBoxRecorder::titles() const
     return t;
 }
 
+vx::MsgBoxResult goOn(const vx::MsgBoxRequest& request)
+{
+    const unsigned buttons = request.style & 7u;
+    return buttons == vx::vbYesNo || buttons == vx::vbYesNoCancel ? vx::vbYes : vx::vbOK;
+}
+
 bool waitFor(const std::function<bool()>& cond, int ms)
 {
     QElapsedTimer t;
     t.start();
     while (!cond() && t.elapsed() < ms) vx::DoEvents(10);
+    return cond();
+}
+
+bool runMainLoopUntil(const std::function<bool()>& cond, int ms)
+{
+    if (cond()) return true;
+    QElapsedTimer t;
+    t.start();
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (cond() || t.elapsed() >= ms) loop.quit();
+    });
+    poll.start();
+    loop.exec();
     return cond();
 }
 

@@ -29,6 +29,10 @@ private:
     vx::MsgBoxPresenter m_previous;
 };
 
+// An answer that lets any operation go on: Yes where the box asks Yes or
+// No, else OK. For setMsgBoxPresenter.
+vx::MsgBoxResult goOn(const vx::MsgBoxRequest& request);
+
 struct ProgramOptions {
     QString commandLine;
     bool japanese = false;
@@ -90,5 +94,9 @@ struct QueueRig {
 
 // Processes events until cond() holds or ms pass; returns cond().
 bool waitFor(const std::function<bool()>& cond, int ms = 5000);
+// The same from the program's main loop: the program sees no handler at
+// work, so what it holds during an operation (a close, a minimize) is
+// carried out here.
+bool runMainLoopUntil(const std::function<bool()>& cond, int ms = 5000);
 
 }  // namespace vxtest

@@ -5,6 +5,7 @@
 #include "link/LinkControl.h"
 #include "platform/core/Instance.h"
 #include "platform/core/Site.h"
+#include "shell/DlgTitle.h"
 #include "shell/MainWindow.h"
 #include "shell/core/Common.h"
 
@@ -20,11 +21,65 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 using namespace vx;
 using vxtest::Program;
 using vxtest::ProgramOptions;
+
+namespace {
+// A settings file that differs from the start-up defaults in every group.
+QByteArray customSettings()
+{
+    return "VELNORIX    Dec/18/2026  10:00\r\n"
+           "[Program Info.]\r\n"
+           "AutoRegistration= 1\r\nAutoRegistMessage= 0\r\nIFTimeOut= 15\r\nSignalTimer= 1000\r\n"
+           "Language=Japanese\r\nDisplayFontEng=DejaVu Serif\r\nDisplayFontSizeEng= 13\r\n"
+           "DisplayFontJPN=IPAGothic\r\nDisplayFontSizeJPN= 12\r\n"
+           "Interface=Serial\r\nCOMPort= 2\r\nCOMBaud=9600\r\nCOMParity=E\r\nCOMBitLen= 7\r\nCOMCont=X\r\n"
+           "COMDSR=OFF\r\nLANSendPortNumber= 9300\r\nLANReceivePortNumber= 9301\r\n"
+           "\r\n[Initial Memory Switches]\r\n"
+           "MemSW1=10000001\r\nMemSW2=01110000\r\nMemSW3=00100000\r\nMemSW4=00000011\r\n"
+           "\r\n[Initial Customized Values]\r\n"
+           "CVSpeed= 5\r\nCVAckPosition= 2\r\nCVPaperWidth= 58\r\n"
+           "\r\n[Printer Customize]\r\n"
+           "PCESC_E= 1\r\nPCESC__a= CENTER\r\n"
+           "\r\n[History Files]\r\n"
+           "CVFile=/srv/shop/first.cvf\r\nCVFile=/srv/shop/second.cvf\r\n";
+}
+
+// One program life on the given settings file; returns the file it leaves.
+QByteArray lifeOn(const QByteArray& settings, const std::function<void()>& duringSplash = {})
+{
+    QTimer dismiss;
+    if (duringSplash) {
+        dismiss.setInterval(5);
+        QObject::connect(&dismiss, &QTimer::timeout, duringSplash);
+        dismiss.start();
+    }
+    ProgramOptions o;
+    o.japanese = true;  // the harness sets the language after the start: keep the file's
+    o.files << qMakePair(QStringLiteral("VELNORIX.ini"), settings);
+    Program p(std::move(o));
+    dismiss.stop();
+    p.exit();
+    QFile f(QDir(p.folder()).filePath("VELNORIX.ini"));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+// The file without its header line (date and time of writing).
+QByteArray body(const QByteArray& file) { return file.mid(file.indexOf("\r\n")); }
+
+DlgTitle* splash()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<DlgTitle*>(w); d && d->isVisible()) return d;
+    return nullptr;
+}
+}  // namespace
 
 class TestStartup : public QObject {
     Q_OBJECT
@@ -221,6 +276,59 @@ private slots:
         QVERIFY(m.MnuEdit->isEnabled());
         m.SSTabMain->setCurrentIndex(1);
         QVERIFY(!m.MnuEdit->isEnabled());
+    }
+
+    // The user tries to end the splash from its first moment on: start-up
+    // still runs on the settings file, and the exit writes back every value.
+    void splashDismissedAtOnce_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Esc") << "escape";
+        QTest::newRow("window close box") << "close";
+        QTest::newRow("window hidden") << "hide";
+    }
+    void splashDismissedAtOnce()
+    {
+        QFETCH(QString, how);
+        const QByteArray undisturbed = lifeOn(customSettings());
+        for (const char* line : {"AutoRegistration= 1", "COMPort= 2", "MemSW1=10000001", "CVSpeed= 5",
+                                 "PCESC_E= 1", "CVFile=/srv/shop/second.cvf"})
+            QVERIFY2(undisturbed.contains(line), line);
+
+        int tries = 0;
+        bool survived = true;
+        const QByteArray after = lifeOn(undisturbed, [&] {
+            DlgTitle* d = splash();
+            if (!d) return;
+            ++tries;
+            if (how == QLatin1String("escape")) {
+                QTest::keyClick(d, Qt::Key_Escape);
+            } else if (how == QLatin1String("close")) {
+                d->windowHandle()->close();
+            } else {
+                d->hide();
+                return;
+            }
+            survived = survived && d->isVisible();
+        });
+        QVERIFY(tries > 0);
+        if (how != QLatin1String("hide")) QVERIFY(survived);
+        QCOMPARE(body(after), body(undisturbed));
+    }
+
+    void aboutBoxClosesOnEsc()
+    {
+        Program p;
+        QTimer::singleShot(50, [] {
+            if (DlgTitle* d = splash()) QTest::keyClick(d, Qt::Key_Escape);
+        });
+        QTimer::singleShot(3000, [] {  // keeps a failing case from hanging
+            if (DlgTitle* d = splash()) d->accept();
+        });
+        QElapsedTimer t;
+        t.start();
+        p.window().MnuHelpVersion->trigger();
+        QVERIFY(t.elapsed() < 2000);
     }
 
     void secondInstanceEndsAtOnce()

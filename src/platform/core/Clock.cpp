@@ -16,6 +16,12 @@ QElapsedTimer& origin()
 }
 std::atomic<quint32> g_offset{0};
 std::atomic<double> g_scale{1.0};
+int g_depth = 0;
+
+struct DepthScope {
+    DepthScope() { ++g_depth; }
+    ~DepthScope() { --g_depth; }
+};
 }  // namespace
 
 quint32 Clock::now() { return static_cast<quint32>(origin().elapsed()) + g_offset.load(); }
@@ -30,9 +36,12 @@ qint64 Clock::scaledMs(qint64 ms)
     return kUnscaled + std::llround(double(ms - kUnscaled) * g_scale.load());
 }
 
+int DispatchDepth() { return g_depth; }
+
 void DoEvents(int maxMs)
 {
     if (!QCoreApplication::instance()) return;
+    const DepthScope scope;
     if (maxMs <= 0) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         return;

@@ -34,6 +34,10 @@ private:
 // none are pending. The building block of every wait: it never spins.
 void DoEvents(int maxMs = 0);
 
+// How many DoEvents (and so Wait) calls are running. Above 0 a handler is in
+// the middle of its work and lets other events in only while it waits.
+int DispatchDepth();
+
 // Pauses for ms milliseconds (scaled by the wait scale) while window events
 // keep being dispatched. 0 or less returns at once without dispatching.
 void Wait(int ms);
