@@ -134,18 +134,24 @@ SaveOutcome SaveFileSafely(const QString& path, const QByteArray& data)
     return {true, QString()};
 }
 
-bool OpenRegularFile(QFile& file, const QString& path)
+bool OpenRegularFile(QFile& file, const QString& path, struct stat* status, bool* notRegular)
 {
+    if (notRegular) *notRegular = false;
     if (path.isEmpty()) return false;
     const QByteArray name = QFile::encodeName(path);
     struct stat st {};
     // Look before opening: opening a device can already act (a serial port
     // raises its modem lines) and opening a FIFO waits for a writer.
-    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (::stat(name.constData(), &st) != 0) return false;
+    if (!S_ISREG(st.st_mode)) {
+        if (notRegular) *notRegular = true;
+        return false;
+    }
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
     // It may have been swapped between the look and the open.
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (notRegular) *notRegular = true;
         ::close(fd);
         return false;
     }
@@ -155,6 +161,7 @@ bool OpenRegularFile(QFile& file, const QString& path)
         ::close(fd);
         return false;
     }
+    if (status) *status = st;
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 
 class QFile;
+struct stat;
 
 namespace vx {
 
@@ -30,6 +31,8 @@ SaveOutcome SaveFileSafely(const QString& path, const QByteArray& data);
 // Opens path for reading when it is a regular file (after following
 // symbolic links); anything else (a FIFO, a device, a folder) is refused
 // without blocking and without opening it, so no device sees an open.
-bool OpenRegularFile(QFile& file, const QString& path);
+// status, when given, receives the opened file's status; notRegular tells a
+// path that exists but is no regular file from one that cannot be opened.
+bool OpenRegularFile(QFile& file, const QString& path, struct stat* status = nullptr, bool* notRegular = nullptr);
 
 }  // namespace vx

@@ -1,30 +1,17 @@
 #include "Site.h"
 
+#include "SafeFile.h"
+
 #include <QDir>
 #include <QFile>
 
 #include <cstdio>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace vx {
 namespace {
 const QString kSwitchKey = QStringLiteral("MANAGEMENTSWITCH");
 constexpr int kMaxLines = 10000;
-
-// A descriptor of path when it is a regular file; a FIFO is opened without
-// waiting for a writer and a terminal without becoming the controlling one.
-int openRegularFile(const QString& path, struct stat* st)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
-        ::close(fd);
-        return -2;
-    }
-    return fd;
-}
 }  // namespace
 
 SiteSettings& Site()
@@ -45,12 +32,10 @@ void SiteSettings::loadFile(const QString& path)
 {
     clear();
     struct stat st {};
-    const int fd = openRegularFile(path, &st);
-    if (fd == -2) m_problems << path + QStringLiteral(" is not a regular file; it is not read.");
-    if (fd < 0) return;
+    bool notRegular = false;
     QFile f;
-    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    if (!OpenRegularFile(f, path, &st, &notRegular)) {
+        if (notRegular) m_problems << path + QStringLiteral(" is not a regular file; it is not read.");
         return;
     }
     int lines = 0;
