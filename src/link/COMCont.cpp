@@ -10,9 +10,15 @@
 #include "shell/core/Common.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <sys/prctl.h>
 
 namespace vx {
 
@@ -93,31 +99,114 @@ void COMClose()
     m.link.FraSerialIF->hide();
 }
 
+namespace {
+// Window events go at least this often while a frame goes out, between bytes
+// too: a pseudo-terminal never makes the byte loop wait.
+constexpr qint64 kEventGapNs = 10'000'000;
+// DSR off is the printer busy for a while: it is polled at a relaxed pace.
+constexpr int kDsrPollMs = 5;
+
+QElapsedTimer& sinceEvents()
+{
+    static QElapsedTimer t = [] { QElapsedTimer e; e.start(); return e; }();
+    return t;
+}
+
+void dispatchWhenDue()
+{
+    if (sinceEvents().nsecsElapsed() < kEventGapNs) return;
+    DoEvents();
+    sinceEvents().restart();
+}
+
+void dispatchAndPoll()
+{
+    DoEvents(kDsrPollMs);
+    sinceEvents().restart();
+}
+
+// One step of the output waits: about one character time, slept without
+// spinning. A UART takes the next byte one character time after the last,
+// so a byte waits about as long as the line needs for the one ahead of it
+// instead of whole milliseconds.
+void paceStep(qint64 characterNs, const Deadline& deadline)
+{
+    dispatchWhenDue();
+    qint64 ns = qMax<qint64>(characterNs, 1000);
+    ns = qMin(ns, kEventGapNs - sinceEvents().nsecsElapsed());
+    ns = qMin(ns, deadline.remaining() * 1'000'000);
+    if (ns <= 0) return;
+    timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, &ts) == EINTR) {
+    }
+}
+
+// The timers of the calling thread fire within a small part of a character
+// time while a frame goes out (the kernel's default slack of 50 us is more
+// than half a character at 115200 bit/s); the old slack comes back after.
+class TimerSlack {
+public:
+    explicit TimerSlack(qint64 characterNs) : m_old(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0))
+    {
+        const qint64 slack = std::clamp<qint64>(characterNs / 20, 1000, 50000);
+        if (m_old > 0 && slack < m_old) prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(slack), 0, 0, 0);
+    }
+    ~TimerSlack()
+    {
+        if (m_old > 0) prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(m_old), 0, 0, 0);
+    }
+    TimerSlack(const TimerSlack&) = delete;
+    TimerSlack& operator=(const TimerSlack&) = delete;
+
+private:
+    long m_old;
+};
+}  // namespace
+
 quint8 COMSendByte(quint8 Value)
 {
     SerialControl& com = Main().MSComm();
+    // A port that is gone fails the byte at once: nothing would ever drain.
+    constexpr quint8 kGone = 2;
+    if (!com.PortOpen()) return kGone;
     quint8 result = 0;
     const Deadline deadline(qint64(Common.IfTimeOut) * 1000);
     const bool dtrDsr = Common.ComCont == 0;
-    // Polls wake every few milliseconds: the line states give no event.
-    constexpr int kPollMs = 5;
+    const qint64 characterNs = com.characterTimeNs();
+    // Waits while DSR is off; tells whether it is held and whether it waited.
+    auto waitForDsr = [&](bool* waited = nullptr) {
+        bool dsr = com.DSRHolding();
+        if (waited) *waited = !dsr;
+        while (!dsr && com.PortOpen() && !deadline.passed()) {
+            dispatchAndPoll();
+            dsr = com.DSRHolding();
+        }
+        return dsr;
+    };
 
-    if (dtrDsr) {
-        while (!com.DSRHolding() && !deadline.passed()) DoEvents(kPollMs);
-    }
+    dispatchWhenDue();
+    if (dtrDsr) waitForDsr();
+    if (!com.PortOpen()) return kGone;
     bool written = com.Output(Value);
     // A full output queue takes the byte later; a vanished port never does.
     while (!written && com.PortOpen() && !deadline.passed()) {
-        DoEvents(kPollMs);
+        paceStep(characterNs, deadline);
         written = com.Output(Value);
     }
-    while (com.OutBufferCount() > 0 && !deadline.passed()) DoEvents(kPollMs);
-    if (dtrDsr) {
-        while (!com.DSRHolding() && !deadline.passed()) DoEvents(kPollMs);
-        if (!com.DSRHolding()) result += 1;
+    int queued = com.OutBufferCount();
+    while (queued > 0 && !deadline.passed()) {
+        paceStep(characterNs, deadline);
+        queued = com.OutBufferCount();
     }
+    if (dtrDsr) {
+        bool waited = false;
+        const bool held = waitForDsr(&waited);
+        if (waited) queued = com.OutBufferCount();
+        if (!held) result += 1;
+    }
+    if (!com.PortOpen()) return kGone;
     // A byte that never left counts as output that did not empty.
-    if (com.OutBufferCount() != 0 || !written) result += 2;
+    if (queued != 0 || !written) result += 2;
     if (deadline.passed()) result += 4;
     return result;
 }
@@ -135,6 +224,7 @@ QString COMSendErrorText(quint8 code)
 
 void COMSendHex(const QString& HexData)
 {
+    const TimerSlack slack(Main().MSComm().characterTimeNs());
     quint8 r = 0;
     for (qsizetype i = 0; i + 1 < HexData.size(); i += 2) {
         const auto value = static_cast<quint8>(hexPairValue(HexData, i));
