@@ -15,10 +15,8 @@
 #include <QLabel>
 #include <QTimer>
 
-#include <algorithm>
 #include <cerrno>
 #include <ctime>
-#include <sys/prctl.h>
 
 namespace vx {
 
@@ -102,9 +100,18 @@ void COMClose()
 namespace {
 // Window events go at least this often while a frame goes out, between bytes
 // too: a pseudo-terminal never makes the byte loop wait.
-constexpr qint64 kEventGapNs = 10'000'000;
+constexpr qint64 kEventGapNs = 5'000'000;
 // DSR off is the printer busy for a while: it is polled at a relaxed pace.
 constexpr int kDsrPollMs = 5;
+// A byte waits for the output queue only when it holds more than the line
+// sends in about twice this time, and then until about this much is left, as
+// a UART's transmit FIFO holds bytes beyond the count its driver reports. The
+// line so stays busy through a late wake-up of the program (a loaded machine
+// often wakes a sleeper a millisecond or two late), and one sleep serves
+// several bytes where one per byte would cost more than a character time at
+// high speeds. DSR is still read before and after every byte; what is queued
+// when it drops is at most about 6 ms of the line (5 bytes at 9600 bit/s).
+constexpr qint64 kReserveNs = 3'000'000;
 
 QElapsedTimer& sinceEvents()
 {
@@ -125,14 +132,11 @@ void dispatchAndPoll()
     sinceEvents().restart();
 }
 
-// One step of the output waits: about one character time, slept without
-// spinning. A UART takes the next byte one character time after the last,
-// so a byte waits about as long as the line needs for the one ahead of it
-// instead of whole milliseconds.
-void paceStep(qint64 characterNs, const Deadline& deadline)
+// Sleeps for ns without spinning, no longer than the deadline and the next
+// dispatch of window events allow; dispatches them first when they are due.
+void sleepBriefly(qint64 ns, const Deadline& deadline)
 {
     dispatchWhenDue();
-    qint64 ns = qMax<qint64>(characterNs, 1000);
     ns = qMin(ns, kEventGapNs - sinceEvents().nsecsElapsed());
     ns = qMin(ns, deadline.remaining() * 1'000'000);
     if (ns <= 0) return;
@@ -141,38 +145,31 @@ void paceStep(qint64 characterNs, const Deadline& deadline)
     }
 }
 
-// The timers of the calling thread fire within a small part of a character
-// time while a frame goes out (the kernel's default slack of 50 us is more
-// than half a character at 115200 bit/s); the old slack comes back after.
-class TimerSlack {
-public:
-    explicit TimerSlack(qint64 characterNs) : m_old(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0))
+// The output queue's pace. One character time is 10 bit times at the port's
+// speed; a byte waits while the queue holds more than `allowed` bytes, each
+// step of the wait sleeping until about `refill` are left (at least two).
+struct QueuePace {
+    qint64 characterNs;
+    int refill;
+    int allowed;
+    explicit QueuePace(qint64 charNs)
+        : characterNs(qMax<qint64>(charNs, 1000)),
+          refill(static_cast<int>(qMax<qint64>(2, (kReserveNs + characterNs - 1) / characterNs))),
+          allowed(2 * refill - 1)
     {
-        const qint64 slack = std::clamp<qint64>(characterNs / 20, 1000, 50000);
-        if (m_old > 0 && slack < m_old) prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(slack), 0, 0, 0);
     }
-    ~TimerSlack()
-    {
-        if (m_old > 0) prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(m_old), 0, 0, 0);
-    }
-    TimerSlack(const TimerSlack&) = delete;
-    TimerSlack& operator=(const TimerSlack&) = delete;
-
-private:
-    long m_old;
+    qint64 sleepFor(int queued) const { return qMax(1, queued - refill) * characterNs; }
 };
-}  // namespace
 
-quint8 COMSendByte(quint8 Value)
+// COMSendByte with the pace of the port's speed worked out by the caller.
+quint8 sendByte(SerialControl& com, quint8 Value, const QueuePace& pace)
 {
-    SerialControl& com = Main().MSComm();
     // A port that is gone fails the byte at once: nothing would ever drain.
     constexpr quint8 kGone = 2;
     if (!com.PortOpen()) return kGone;
     quint8 result = 0;
     const Deadline deadline(qint64(Common.IfTimeOut) * 1000);
     const bool dtrDsr = Common.ComCont == 0;
-    const qint64 characterNs = com.characterTimeNs();
     // Waits while DSR is off; tells whether it is held and whether it waited.
     auto waitForDsr = [&](bool* waited = nullptr) {
         bool dsr = com.DSRHolding();
@@ -190,12 +187,12 @@ quint8 COMSendByte(quint8 Value)
     bool written = com.Output(Value);
     // A full output queue takes the byte later; a vanished port never does.
     while (!written && com.PortOpen() && !deadline.passed()) {
-        paceStep(characterNs, deadline);
+        sleepBriefly(pace.sleepFor(pace.allowed + 1), deadline);
         written = com.Output(Value);
     }
     int queued = com.OutBufferCount();
-    while (queued > 0 && !deadline.passed()) {
-        paceStep(characterNs, deadline);
+    while (queued > pace.allowed && !deadline.passed()) {
+        sleepBriefly(pace.sleepFor(queued), deadline);
         queued = com.OutBufferCount();
     }
     if (dtrDsr) {
@@ -206,9 +203,16 @@ quint8 COMSendByte(quint8 Value)
     }
     if (!com.PortOpen()) return kGone;
     // A byte that never left counts as output that did not empty.
-    if (queued != 0 || !written) result += 2;
+    if (queued > pace.allowed || !written) result += 2;
     if (deadline.passed()) result += 4;
     return result;
+}
+}  // namespace
+
+quint8 COMSendByte(quint8 Value)
+{
+    SerialControl& com = Main().MSComm();
+    return sendByte(com, Value, QueuePace(com.characterTimeNs()));
 }
 
 QString COMSendErrorText(quint8 code)
@@ -224,12 +228,13 @@ QString COMSendErrorText(quint8 code)
 
 void COMSendHex(const QString& HexData)
 {
-    const TimerSlack slack(Main().MSComm().characterTimeNs());
+    SerialControl& com = Main().MSComm();
+    const QueuePace pace(com.characterTimeNs());
     quint8 r = 0;
     for (qsizetype i = 0; i + 1 < HexData.size(); i += 2) {
         const auto value = static_cast<quint8>(hexPairValue(HexData, i));
         for (;;) {
-            r = COMSendByte(value);
+            r = sendByte(com, value, pace);
             if (r == 0) break;
             const MsgBoxResult answer =
                 MsgBox(COMSendErrorText(r), vbYesNo | vbExclamation | vbDefaultButton2, QStringLiteral("Send Error!"));

@@ -110,7 +110,7 @@ public:
     int OutBufferCount() override
     {
         if (queued > 0) return queued--;
-        return stuckOutput ? 1 : 0;
+        return stuckOutput ? 4096 : 0;  // a full queue that never drains
     }
     void discardOutput() override {}
     int Input() override
