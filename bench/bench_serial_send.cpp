@@ -8,9 +8,11 @@
 // Printed per speed: the share of line rate (the line's time for the bytes
 // over the time from the first byte written to the last one sent), the CPU
 // time of the program over that time, and the longest stretch without a
-// dispatch of window events. Goals: at least 95 %, at most 10 %, at most 20 ms
-// (the program dispatches every 5 ms; on a loaded machine the kernel may wake
-// it late, which is printed beside).
+// dispatch of window events. Goals: at least 95 %, at most 10 %, at most 20 ms.
+// On a loaded machine the program may wait for a CPU for many milliseconds
+// however often it dispatches; the gap is therefore printed both as measured
+// and without the time the thread spent runnable but not running (from
+// /proc/thread-self/schedstat), and the goal is judged on the latter.
 #include "platform/core/Clock.h"
 #include "platform/core/MsgBox.h"
 #include "settings/OtherTab.h"
@@ -44,7 +46,6 @@
 namespace {
 using StatsFn = void (*)(long long*, long long*, long long*, long long*, long long*, long long*);
 using ResetFn = void (*)();
-using OvershootFn = long long (*)();
 
 struct Cpu {
     double user, system;
@@ -54,6 +55,15 @@ Cpu cpuSeconds()
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return {u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6, u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6};
+}
+
+// The time this thread has spent waiting for a CPU, in nanoseconds.
+qint64 runQueueWaitNs(int schedstat)
+{
+    char buf[128] = {};
+    if (schedstat < 0 || pread(schedstat, buf, sizeof buf - 1, 0) <= 0) return 0;
+    long long run = 0, wait = 0;
+    return std::sscanf(buf, "%lld %lld", &run, &wait) == 2 ? wait : 0;
 }
 
 // Starts this program again with the model preloaded, unless it already is.
@@ -117,8 +127,7 @@ int main(int argc, char** argv)
     preloadModel(argv);
     auto stats = reinterpret_cast<StatsFn>(dlsym(RTLD_DEFAULT, "velnorix_uart_model_stats"));
     auto reset = reinterpret_cast<ResetFn>(dlsym(RTLD_DEFAULT, "velnorix_uart_model_reset"));
-    auto overshoot = reinterpret_cast<OvershootFn>(dlsym(RTLD_DEFAULT, "velnorix_uart_model_worst_overshoot"));
-    if (!stats || !reset || !overshoot) {
+    if (!stats || !reset) {
         std::fprintf(stderr, "the UART model is not preloaded\n");
         return 2;
     }
@@ -161,18 +170,24 @@ int main(int argc, char** argv)
     const long long expected = 120LL * 99;
 
     // A timer due every 2 ms: its ticks show how often events are dispatched.
+    const int schedstat = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
     QElapsedTimer clock;
     clock.start();
-    qint64 lastTick = 0, longestGap = 0;
+    qint64 lastTick = 0, lastWait = 0, longestGap = 0, longestOwnGap = 0;
     bool sending = false;
+    auto tick = [&] {
+        const qint64 now = clock.nsecsElapsed(), wait = runQueueWaitNs(schedstat);
+        if (sending) {
+            longestGap = std::max(longestGap, now - lastTick);
+            longestOwnGap = std::max(longestOwnGap, now - lastTick - (wait - lastWait));
+        }
+        lastTick = now;
+        lastWait = wait;
+    };
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(2);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (sending) longestGap = std::max(longestGap, now - lastTick);
-        lastTick = now;
-    });
+    QObject::connect(&ticker, &QTimer::timeout, tick);
     ticker.start();
 
     bool allMet = true;
@@ -192,17 +207,13 @@ int main(int argc, char** argv)
         vx::Wait(300);
         reset();
         const Cpu cpuBefore = cpuSeconds();
-        rusage ru0{};
-        getrusage(RUSAGE_SELF, &ru0);
-        lastTick = clock.nsecsElapsed();
-        longestGap = 0;
+        tick();
+        longestGap = longestOwnGap = 0;
         sending = true;
         t.CmdSendData->click();
+        tick();
         sending = false;
-        longestGap = std::max(longestGap, clock.nsecsElapsed() - lastTick);
         const Cpu cpuAfter = cpuSeconds();
-        rusage ru1{};
-        getrusage(RUSAGE_SELF, &ru1);
         const double user = cpuAfter.user - cpuBefore.user, system = cpuAfter.system - cpuBefore.system;
         const double cpu = user + system;
         long long bytes = 0, firstNs = 0, endNs = 0, charNs = 0, polls = 0, sleeps = 0;
@@ -212,22 +223,18 @@ int main(int argc, char** argv)
         const double line = bytes * charNs / 1e9;
         const double rate = sendWall > 0 ? line / sendWall : 0;
         const double cpuShare = sendWall > 0 ? cpu / sendWall : 1;
-        const double gapMs = longestGap / 1e6;
-        const double lateMs = overshoot() / 1e6;
-        // A gap longer than 20 ms that the machine's own late wake-up of the
-        // program explains is the machine's, not the program's.
-        const bool eventsMet = gapMs <= 20 || gapMs - lateMs <= 20;
-        const bool met = bytes == expected && !vx::Common.CommError && rate >= 0.95 && cpuShare <= 0.10 && eventsMet;
+        const double gapMs = longestGap / 1e6, ownGapMs = longestOwnGap / 1e6;
+        const bool met = bytes == expected && !vx::Common.CommError && rate >= 0.95 && cpuShare <= 0.10 &&
+                         ownGapMs <= 20;
         allMet = allMet && met;
         std::printf("%6d bit/s: %lld bytes in %.3f s, line needs %.3f s: %.1f %% of line rate; CPU %.3f s "
                     "(user %.3f, system %.3f) = %.1f %% of the send; longest gap between event dispatches "
-                    "%.1f ms; per byte %.2f queue polls, %.3f sleeps  [%s]\n",
-                    comBaud * 100, bytes, sendWall, line, rate * 100, cpu, user, system, cpuShare * 100, gapMs,
+                    "%.1f ms without waits for a CPU (%.1f ms with them); per byte %.2f queue polls, %.3f "
+                    "sleeps  [%s]\n",
+                    comBaud * 100, bytes, sendWall, line, rate * 100, cpu, user, system, cpuShare * 100, ownGapMs,
+                    gapMs,
                     bytes ? double(polls) / bytes : 0.0, bytes ? double(sleeps) / bytes : 0.0,
                     met ? "goal met" : "BELOW GOAL");
-        std::printf("        the machine woke the program at worst %.1f ms late from a sleep%s; preempted %ld times\n",
-                    lateMs, gapMs > 20 && eventsMet ? " (the longest gap's excess)" : "",
-                    ru1.ru_nivcsw - ru0.ru_nivcsw);
         std::fflush(stdout);
     }
     ticker.stop();

@@ -29,7 +29,6 @@ static long long firstWriteNs; /* since the last reset */
 static long long bytesWritten;
 static long long outqPolls;
 static long long sleeps;
-static long long worstOvershootNs;
 
 static long long nowNs(void)
 {
@@ -152,13 +151,7 @@ int clock_nanosleep(clockid_t clock, int flags, const struct timespec* t, struct
 {
     REAL(clock_nanosleep, SleepFn);
     ++sleeps;
-    const long long before = nowNs();
-    const int r = real_clock_nanosleep(clock, flags, t, rest);
-    if (flags == 0 && r == 0) {
-        const long long over = nowNs() - before - (t->tv_sec * 1000000000LL + t->tv_nsec);
-        if (over > worstOvershootNs) worstOvershootNs = over;
-    }
-    return r;
+    return real_clock_nanosleep(clock, flags, t, rest);
 }
 
 /* For the benchmark, found with dlsym. */
@@ -168,11 +161,7 @@ void velnorix_uart_model_reset(void)
     firstWriteNs = 0;
     outqPolls = 0;
     sleeps = 0;
-    worstOvershootNs = 0;
 }
-
-/* The latest wake-up of those sleeps since the last reset. */
-long long velnorix_uart_model_worst_overshoot(void) { return worstOvershootNs; }
 
 void velnorix_uart_model_stats(long long* bytes, long long* firstNs, long long* endNs, long long* charNs,
                                long long* polls, long long* sleepCount)
