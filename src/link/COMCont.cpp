@@ -110,7 +110,8 @@ constexpr int kDsrPollMs = 5;
 // often wakes a sleeper a millisecond or two late), and one sleep serves
 // several bytes where one per byte would cost more than a character time at
 // high speeds. DSR is still read before and after every byte; what is queued
-// when it drops is at most about 6 ms of the line (5 bytes at 9600 bit/s).
+// when it drops is about 6 ms of the line, at least 3 bytes (5 at 9600 bit/s,
+// 23 at 38400 bit/s).
 constexpr qint64 kReserveNs = 3'000'000;
 
 QElapsedTimer& sinceEvents()

@@ -107,11 +107,7 @@ public:
     bool PortOpen() const override { return isOpen; }
     int InBufferCount() override { return static_cast<int>(input.size()); }
     void discardInput() override { input.clear(); }
-    int OutBufferCount() override
-    {
-        if (queued > 0) return queued--;
-        return stuckOutput ? 4096 : 0;  // a full queue that never drains
-    }
+    int OutBufferCount() override { return stuckOutput ? 4096 : 0; }  // stuck: a full queue that never drains
     void discardOutput() override {}
     int Input() override
     {
@@ -130,9 +126,6 @@ public:
     bool DSRHolding() override { return isOpen && dsr; }
 
     bool isOpen = false, rts = false, dsr = true, stuckOutput = false;
-    // Counts the output down: each OutBufferCount() read reports one byte
-    // fewer, as a line that drains while the program looks.
-    int queued = 0;
     bool failOpen = false, failClose = false;
     QByteArray input, written;
     std::function<void(quint8)> onOutput;
