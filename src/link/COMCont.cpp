@@ -10,9 +10,13 @@
 #include "shell/core/Common.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QTimer>
+
+#include <cerrno>
+#include <ctime>
 
 namespace vx {
 
@@ -93,33 +97,123 @@ void COMClose()
     m.link.FraSerialIF->hide();
 }
 
-quint8 COMSendByte(quint8 Value)
+namespace {
+// Window events go at least this often while a frame goes out, between bytes
+// too: a pseudo-terminal never makes the byte loop wait.
+constexpr qint64 kEventGapNs = 5'000'000;
+// DSR off is the printer busy for a while: it is polled at a relaxed pace.
+constexpr int kDsrPollMs = 5;
+// A byte waits for the output queue only when it holds more than the line
+// sends in about twice this time, and then until about this much is left, as
+// a UART's transmit FIFO holds bytes beyond the count its driver reports. The
+// line so stays busy through a late wake-up of the program (a loaded machine
+// often wakes a sleeper a millisecond or two late), and one sleep serves
+// several bytes where one per byte would cost more than a character time at
+// high speeds. DSR is still read before and after every byte; what is queued
+// when it drops is about 6 ms of the line, at least 3 bytes (5 at 9600 bit/s,
+// 23 at 38400 bit/s).
+constexpr qint64 kReserveNs = 3'000'000;
+
+QElapsedTimer& sinceEvents()
 {
-    SerialControl& com = Main().MSComm();
+    static QElapsedTimer t = [] { QElapsedTimer e; e.start(); return e; }();
+    return t;
+}
+
+void dispatchWhenDue()
+{
+    if (sinceEvents().nsecsElapsed() < kEventGapNs) return;
+    DoEvents();
+    sinceEvents().restart();
+}
+
+void dispatchAndPoll()
+{
+    DoEvents(kDsrPollMs);
+    sinceEvents().restart();
+}
+
+// Sleeps for ns without spinning, no longer than the deadline and the next
+// dispatch of window events allow; dispatches them first when they are due.
+void sleepBriefly(qint64 ns, const Deadline& deadline)
+{
+    dispatchWhenDue();
+    ns = qMin(ns, kEventGapNs - sinceEvents().nsecsElapsed());
+    ns = qMin(ns, deadline.remaining() * 1'000'000);
+    if (ns <= 0) return;
+    timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, &ts) == EINTR) {
+    }
+}
+
+// The output queue's pace. One character time is 10 bit times at the port's
+// speed; a byte waits while the queue holds more than `allowed` bytes, each
+// step of the wait sleeping until about `refill` are left (at least two).
+struct QueuePace {
+    qint64 characterNs;
+    int refill;
+    int allowed;
+    explicit QueuePace(qint64 charNs)
+        : characterNs(qMax<qint64>(charNs, 1000)),
+          refill(static_cast<int>(qMax<qint64>(2, (kReserveNs + characterNs - 1) / characterNs))),
+          allowed(2 * refill - 1)
+    {
+    }
+    qint64 sleepFor(int queued) const { return qMax(1, queued - refill) * characterNs; }
+};
+
+// COMSendByte with the pace of the port's speed worked out by the caller.
+quint8 sendByte(SerialControl& com, quint8 Value, const QueuePace& pace)
+{
+    // A port that is gone fails the byte at once: nothing would ever drain.
+    constexpr quint8 kGone = 2;
+    if (!com.PortOpen()) return kGone;
     quint8 result = 0;
     const Deadline deadline(qint64(Common.IfTimeOut) * 1000);
     const bool dtrDsr = Common.ComCont == 0;
-    // Polls wake every few milliseconds: the line states give no event.
-    constexpr int kPollMs = 5;
+    // Waits while DSR is off; tells whether it is held and whether it waited.
+    auto waitForDsr = [&](bool* waited = nullptr) {
+        bool dsr = com.DSRHolding();
+        if (waited) *waited = !dsr;
+        while (!dsr && com.PortOpen() && !deadline.passed()) {
+            dispatchAndPoll();
+            dsr = com.DSRHolding();
+        }
+        return dsr;
+    };
 
-    if (dtrDsr) {
-        while (!com.DSRHolding() && !deadline.passed()) DoEvents(kPollMs);
-    }
+    dispatchWhenDue();
+    if (dtrDsr) waitForDsr();
+    if (!com.PortOpen()) return kGone;
     bool written = com.Output(Value);
     // A full output queue takes the byte later; a vanished port never does.
     while (!written && com.PortOpen() && !deadline.passed()) {
-        DoEvents(kPollMs);
+        sleepBriefly(pace.sleepFor(pace.allowed + 1), deadline);
         written = com.Output(Value);
     }
-    while (com.OutBufferCount() > 0 && !deadline.passed()) DoEvents(kPollMs);
-    if (dtrDsr) {
-        while (!com.DSRHolding() && !deadline.passed()) DoEvents(kPollMs);
-        if (!com.DSRHolding()) result += 1;
+    int queued = com.OutBufferCount();
+    while (queued > pace.allowed && !deadline.passed()) {
+        sleepBriefly(pace.sleepFor(queued), deadline);
+        queued = com.OutBufferCount();
     }
+    if (dtrDsr) {
+        bool waited = false;
+        const bool held = waitForDsr(&waited);
+        if (waited) queued = com.OutBufferCount();
+        if (!held) result += 1;
+    }
+    if (!com.PortOpen()) return kGone;
     // A byte that never left counts as output that did not empty.
-    if (com.OutBufferCount() != 0 || !written) result += 2;
+    if (queued > pace.allowed || !written) result += 2;
     if (deadline.passed()) result += 4;
     return result;
+}
+}  // namespace
+
+quint8 COMSendByte(quint8 Value)
+{
+    SerialControl& com = Main().MSComm();
+    return sendByte(com, Value, QueuePace(com.characterTimeNs()));
 }
 
 QString COMSendErrorText(quint8 code)
@@ -135,11 +229,13 @@ QString COMSendErrorText(quint8 code)
 
 void COMSendHex(const QString& HexData)
 {
+    SerialControl& com = Main().MSComm();
+    const QueuePace pace(com.characterTimeNs());
     quint8 r = 0;
     for (qsizetype i = 0; i + 1 < HexData.size(); i += 2) {
         const auto value = static_cast<quint8>(hexPairValue(HexData, i));
         for (;;) {
-            r = COMSendByte(value);
+            r = sendByte(com, value, pace);
             if (r == 0) break;
             const MsgBoxResult answer =
                 MsgBox(COMSendErrorText(r), vbYesNo | vbExclamation | vbDefaultButton2, QStringLiteral("Send Error!"));

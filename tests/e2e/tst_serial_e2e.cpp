@@ -4,14 +4,20 @@
 #include "hrv450/simulator.h"
 #include "link/Dispatch.h"
 #include "link/LinkControl.h"
+#include "link/LinkPanels.h"
 #include "platform/core/Clock.h"
 #include "platform/core/SerialControl.h"
 #include "shell/MainWindow.h"
 #include "shell/core/Common.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace vx;
 using vxtest::Program;
@@ -26,6 +32,11 @@ std::unique_ptr<Program> startOn(hrv450::Simulator& sim, bool japanese = false)
     return vxtest::startOnPty(sim, std::move(o));
 }
 using vxtest::query;
+
+const char* serialPortText(bool japanese)
+{
+    return japanese ? "シリアルポートが開いていません。" : "Serial port is not opening.";
+}
 }  // namespace
 
 class TestSerialE2E : public QObject {
@@ -97,28 +108,161 @@ private slots:
         QCOMPARE(Common.ReceiveBuffer, QStringLiteral("75"));
     }
 
-    void printerVanishesMidFrame()
+    // Every serial setting opens, and opens again with the same settings
+    // (a pseudo-terminal takes no parity or 7 bits, which used to fail every
+    // open after the first), and the printer answers.
+    void settingsOpenAndReopen_data()
     {
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<int>("parity");
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<int>("flow");
+        QTest::newRow("19200 none 8 dtr/dsr") << 192 << 0 << 8 << 0;
+        QTest::newRow("9600 even 7 dtr/dsr") << 96 << 2 << 7 << 0;
+        QTest::newRow("2400 odd 8 xon/xoff") << 24 << 1 << 8 << 1;
+        QTest::newRow("38400 even 7 xon/xoff") << 384 << 2 << 7 << 1;
+    }
+    void settingsOpenAndReopen()
+    {
+        QFETCH(int, baud);
+        QFETCH(int, parity);
+        QFETCH(int, bits);
+        QFETCH(int, flow);
         hrv450::Simulator sim;
         auto p = startOn(sim);
+        MainWindow& m = p->window();
+        Common.ComBaud = qint16(baud);
+        Common.ComParity = quint8(parity);
+        Common.ComBitLen = quint8(bits);
+        Common.ComCont = quint8(flow);
+        for (int round = 0; round < 2; ++round) {
+            m.MnuViewCloseSignal->trigger();
+            m.MnuViewOpenSignal->trigger();
+            QVERIFY2(p->boxes.boxes.isEmpty(), qPrintable(p->boxes.titles().join(',')));
+            QVERIFY(m.MSComm().PortOpen());
+        }
+        query(QStringLiteral("1D4901"), 0);
+        QCOMPARE(Common.ReceiveBuffer, QStringLiteral("75"));
+    }
+
+    // The line hangs up while the program is idle: the lamp turns red at the
+    // next monitor tick, the port is closed, and the next send meets the
+    // serial-port box.
+    void hangUpWhileIdle_data()
+    {
+        QTest::addColumn<bool>("japanese");
+        QTest::newRow("en") << false;
+        QTest::newRow("ja") << true;
+    }
+    void hangUpWhileIdle()
+    {
+        QFETCH(bool, japanese);
+        hrv450::Simulator sim;
+        auto p = startOn(sim, japanese);
+        MainWindow& m = p->window();
+        Lamp* lamp = m.link.ShpSignalDTR;
+        QVERIFY(vxtest::waitFor([&] { return lamp->fillColor() == Lamp::Green; }, 2000));
+        sim.closePty();
+        QVERIFY(vxtest::waitFor([&] { return lamp->fillColor() == Lamp::Red; }, 2000));
+        QVERIFY(Common.SignalDtrOff);
+        QVERIFY(!m.MSComm().PortOpen());
+        QVERIFY(LinkIsOpen());  // the menu still says open, as for a failed open
+        p->boxes.clear();
+        Common.CommError = false;
+        SendHex(QStringLiteral("1D4901"));
+        QCOMPARE(p->boxes.titles(), QStringList{"Serial Port"});
+        QCOMPARE(p->boxes.boxes[0].text, QString::fromUtf8(serialPortText(japanese)));
+        QVERIFY(Common.CommError);
+    }
+
+    // The line hangs up in the middle of a long frame: the byte that meets
+    // it fails at once with "Failed to data sending" (no wait for the
+    // time-out, no "Signal Busy!"), and so does every Yes after it.
+    void hangUpMidFrame_data()
+    {
+        QTest::addColumn<bool>("japanese");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("en") << false
+                            << "Failed to data sending.  Code= 2\r\nFailed to data sending\r\n"
+                               "Continue the communication?";
+        QTest::newRow("ja") << true
+                            << QString::fromUtf8("データ送信に失敗しました。  Code= 2\r\nFailed to data sending\r\n"
+                                                 "データ送信を継続しますか?");
+    }
+    void hangUpMidFrame()
+    {
+        QFETCH(bool, japanese);
+        QFETCH(QString, text);
+        hrv450::Simulator sim;
+        auto p = startOn(sim, japanese);
+        MainWindow& m = p->window();
         // The pseudo-terminal goes away as soon as the printer saw the first
         // command; the rest of the long frame has nowhere to go.
         connect(&sim, &hrv450::Simulator::commandLogged, &sim, [&sim] {
             if (sim.ptyOpen()) sim.closePty();
         });
-        Common.IfTimeOut = 1;
+        QCOMPARE(Common.IfTimeOut, 7);
         Common.CommError = false;
         QString frame = QStringLiteral("1B40");
         for (int i = 0; i < 300000; ++i) frame += QStringLiteral("41");
+        p->boxes.script = {vbYes, vbNo};
+        QElapsedTimer t;
+        t.start();
         SendHex(frame);
+        QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
         QVERIFY(Common.CommError);
-        QCOMPARE(p->boxes.titles(), QStringList{"Send Error!"});
-        QVERIFY(p->boxes.boxes[0].text.contains(QStringLiteral("Failed to data sending\r\n")));
+        QCOMPARE(p->boxes.titles(), (QStringList{"Send Error!", "Send Error!"}));
+        QCOMPARE(p->boxes.boxes[0].text, text);
+        QCOMPARE(p->boxes.boxes[1].text, text);
+        QVERIFY(!m.MSComm().PortOpen());
+        QVERIFY(vxtest::waitFor([&] { return m.link.ShpSignalDTR->fillColor() == Lamp::Red; }, 2000));
         // The port is gone: the next send meets the serial-port box.
         p->boxes.clear();
         Common.CommError = false;
         SendHex(QStringLiteral("1D4901"));
         QCOMPARE(p->boxes.titles(), QStringList{"Serial Port"});
+        QCOMPARE(p->boxes.boxes[0].text, QString::fromUtf8(serialPortText(japanese)));
+    }
+
+    // Another program holds the port (here by the lock that a second
+    // VELNORIX or a terminal program takes): the open shows the port box,
+    // sends meet the serial-port box, and a reopen after it let go works.
+    void portHeldByAnotherProgram_data()
+    {
+        QTest::addColumn<bool>("japanese");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("en") << false << "COM port was not opened.";
+        QTest::newRow("ja") << true << QString::fromUtf8("シリアルポートが開けませんでした。");
+    }
+    void portHeldByAnotherProgram()
+    {
+        QFETCH(bool, japanese);
+        QFETCH(QString, text);
+        hrv450::Simulator sim;
+        QString slave, error;
+        QVERIFY2(sim.startPty(&slave, &error), qPrintable(error));
+        const int other = ::open(slave.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(other >= 0);
+        QCOMPARE(flock(other, LOCK_EX | LOCK_NB), 0);
+        ProgramOptions o;
+        o.japanese = japanese;
+        o.site << "COM1=" + slave;
+        Program p(std::move(o));
+        MainWindow& m = p.window();
+        QCOMPARE(p.boxes.titles(), QStringList{"Port ERROR!"});
+        QCOMPARE(p.boxes.boxes[0].text, text);
+        QVERIFY(!m.MSComm().PortOpen());
+        p.boxes.clear();
+        Common.CommError = false;
+        SendHex(QStringLiteral("1D4901"));
+        QCOMPARE(p.boxes.titles(), QStringList{"Serial Port"});
+        ::close(other);
+        p.boxes.clear();
+        m.MnuViewCloseSignal->trigger();
+        m.MnuViewOpenSignal->trigger();
+        QVERIFY2(p.boxes.boxes.isEmpty(), qPrintable(p.boxes.titles().join(',')));
+        query(QStringLiteral("1D4901"), 0);
+        QCOMPARE(Common.ReceiveBuffer, QStringLiteral("75"));
     }
 
     void floodingPrinterIsReadInSlices()

@@ -5,6 +5,8 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -94,6 +96,7 @@ private slots:
         QCOMPARE(com.Input(), 0x75);
         QCOMPARE(com.Input(), 0x0A);
         QCOMPARE(com.Input(), -1);
+        QVERIFY(com.PortOpen());  // nothing waiting is not a hang-up
         ::write(pty.master, "junk", 4);
         QTRY_COMPARE(com.InBufferCount(), 4);
         com.discardInput();
@@ -102,16 +105,106 @@ private slots:
         QVERIFY(!com.PortOpen());
     }
 
-    void farEndHangsUp()
+    // Every setting the program can choose opens, closes and opens again. A
+    // pseudo-terminal carries neither parity nor 7 data bits: what it took is
+    // read back, and the open does not fail over it (the second open with
+    // the same settings used to, when tcsetattr found nothing to change).
+    void settingsOpenAndReopen_data()
     {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<bool>("xonXoff");
+        QTest::addColumn<QString>("effective");
+        QTest::newRow("19200 none 8 dtr/dsr") << "19200,n,8,1" << false << "19200,n,8,1";
+        QTest::newRow("2400 odd 8 xon/xoff") << "2400,o,8,1" << true << "2400,n,8,1";
+        QTest::newRow("9600 even 7 dtr/dsr") << "9600,e,7,1" << false << "9600,n,8,1";
+        QTest::newRow("38400 even 7 xon/xoff") << "38400,e,7,1" << true << "38400,n,8,1";
+        QTest::newRow("4800 none 7 dtr/dsr") << "4800,n,7,1" << false << "4800,n,8,1";
+    }
+    void settingsOpenAndReopen()
+    {
+        QFETCH(QString, settings);
+        QFETCH(bool, xonXoff);
+        QFETCH(QString, effective);
+        Pty pty;
+        TermiosSerial com([&](int) { return pty.slave; });
+        com.Settings = settings;
+        com.Handshaking = xonXoff ? SerialControl::XonXoff : SerialControl::None;
+        for (int round = 0; round < 3; ++round) {
+            QVERIFY2(com.setPortOpen(true), qPrintable(QStringLiteral("round %1: %2").arg(round).arg(com.lastError())));
+            QCOMPARE(com.effectiveSettings(), effective);
+            QVERIFY(com.DSRHolding());
+            QVERIFY(com.Output('A'));
+            QVERIFY(com.setPortOpen(false));
+        }
+        QCOMPARE(pty.readAll(), QByteArray("AAA"));
+    }
+
+    // The far end goes away (the master closes, as when a USB adapter is
+    // pulled): whichever call meets it first closes the port, and DSR then
+    // reads as off.
+    void hangUpClosesThePort_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::newRow("DSR") << "dsr";
+        QTest::newRow("input count") << "in";
+        QTest::newRow("output count") << "out";
+        QTest::newRow("read") << "read";
+        QTest::newRow("write") << "write";
+    }
+    void hangUpClosesThePort()
+    {
+        QFETCH(QString, call);
         auto pty = std::make_unique<Pty>();
         TermiosSerial com([&](int) { return pty->slave; });
         QVERIFY(com.setPortOpen(true));
         pty.reset();  // the master closes
-        bool ok = true;
-        for (int i = 0; i < 3 && ok; ++i) ok = com.Output('A');
-        QVERIFY(!ok);
+        if (call == "dsr") QVERIFY(!com.DSRHolding());
+        if (call == "in") QCOMPARE(com.InBufferCount(), 0);
+        if (call == "out") QCOMPARE(com.OutBufferCount(), 0);
+        if (call == "write") QVERIFY(!com.Output('A'));
+        if (call == "read") QCOMPARE(com.Input(), -1);
         QVERIFY(!com.PortOpen());
+        QVERIFY(!com.lastError().isEmpty());
+        QVERIFY(!com.DSRHolding());
+        QVERIFY(!com.Output('A'));
+    }
+
+    // One program at a time on a line: a second control (another VELNORIX)
+    // and another program that locked the device are both refused; the port
+    // is marked exclusive while held and unmarked when closed, as the far
+    // end of a pseudo-terminal keeps the terminal alive between opens.
+    void heldAlone()
+    {
+        Pty pty;
+        TermiosSerial first([&](int) { return pty.slave; });
+        TermiosSerial second([&](int) { return pty.slave; });
+        QVERIFY(first.setPortOpen(true));
+        QVERIFY(!second.setPortOpen(true));
+        QVERIFY(!second.PortOpen());
+        QVERIFY2(second.lastError().contains(QStringLiteral("in use")), qPrintable(second.lastError()));
+
+        // Root may open an exclusive terminal; anyone else meets EBUSY.
+        const int probe = ::open(pty.slave.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (probe >= 0) {
+            int excl = 0;
+            QCOMPARE(::ioctl(probe, TIOCGEXCL, &excl), 0);
+            QCOMPARE(excl, 1);
+        } else {
+            QCOMPARE(errno, EBUSY);
+        }
+        QVERIFY(first.setPortOpen(false));
+        QVERIFY(second.setPortOpen(true));
+        QVERIFY(second.setPortOpen(false));
+        if (probe >= 0) {
+            int excl = 1;
+            QCOMPARE(::ioctl(probe, TIOCGEXCL, &excl), 0);
+            QCOMPARE(excl, 0);
+            // Another program that holds the lock keeps the port closed.
+            QCOMPARE(flock(probe, LOCK_EX | LOCK_NB), 0);
+            QVERIFY(!first.setPortOpen(true));
+            ::close(probe);
+            QVERIFY(first.setPortOpen(true));
+        }
     }
 
     void refusesWhatIsNotAPort_data()

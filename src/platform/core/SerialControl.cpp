@@ -7,7 +7,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -32,6 +35,12 @@ SerialSettings parseSerialSettings(const QString& text)
     return s;
 }
 
+qint64 SerialControl::characterTimeNs() const
+{
+    const SerialSettings s = parseSerialSettings(Settings);
+    return s.valid ? 10 * 1'000'000'000LL / s.baud : 0;
+}
+
 namespace {
 speed_t speedOf(int baud)
 {
@@ -47,6 +56,45 @@ speed_t speedOf(int baud)
     default: return B0;
     }
 }
+
+QString errorText(int error) { return QString::fromLocal8Bit(strerror(error)); }
+
+// Unix98 pseudo-terminal slaves (majors 136-143) and the old BSD ones (3).
+bool isPseudoTerminal(int fd)
+{
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    const unsigned m = major(st.st_rdev);
+    return (m >= 136 && m <= 143) || m == 3;
+}
+
+int baudOf(speed_t speed)
+{
+    for (const int b : {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200}) {
+        if (speedOf(b) == speed) return b;
+    }
+    return 0;
+}
+
+int dataBitsOf(tcflag_t cflag)
+{
+    switch (cflag & CSIZE) {
+    case CS5: return 5;
+    case CS6: return 6;
+    case CS7: return 7;
+    default: return 8;
+    }
+}
+
+QString settingsTextOf(const termios& t)
+{
+    const char parity = !(t.c_cflag & PARENB) ? 'n' : (t.c_cflag & PARODD) ? 'o' : 'e';
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(baudOf(cfgetospeed(&t)))
+        .arg(QLatin1Char(parity))
+        .arg(dataBitsOf(t.c_cflag))
+        .arg(t.c_cflag & CSTOPB ? 2 : 1);
+}
 }  // namespace
 
 TermiosSerial::TermiosSerial(std::function<QString(int)> deviceForPort)
@@ -55,10 +103,7 @@ TermiosSerial::TermiosSerial(std::function<QString(int)> deviceForPort)
     if (!m_deviceForPort) m_deviceForPort = [](int port) { return Site().comDevice(port); };
 }
 
-TermiosSerial::~TermiosSerial()
-{
-    if (m_fd >= 0) ::close(m_fd);
-}
+TermiosSerial::~TermiosSerial() { setPortOpen(false); }
 
 QString TermiosSerial::devicePath() const { return m_deviceForPort(CommPort); }
 
@@ -66,29 +111,44 @@ bool TermiosSerial::setPortOpen(bool open)
 {
     if (!open) {
         if (m_fd >= 0) {
-            if (::close(m_fd) != 0 && errno != EINTR) {
-                m_error = QString::fromLocal8Bit(strerror(errno));
-            }
+            // The exclusive mark stays on a terminal that another descriptor
+            // keeps alive (a pseudo-terminal's far end); take it off first.
+            (void)::ioctl(m_fd, TIOCNXCL);
+            if (::close(m_fd) != 0 && errno != EINTR) m_error = errorText(errno);
             m_fd = -1;
         }
         return true;
     }
     if (m_fd >= 0) return true;
     const QByteArray dev = devicePath().toLocal8Bit();
-    int fd = ::open(dev.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const QString name = QString::fromLocal8Bit(dev);
+    const int fd = ::open(dev.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        m_error = QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(dev), QString::fromLocal8Bit(strerror(errno)));
+        // EBUSY: another program holds the port with TIOCEXCL.
+        m_error = QStringLiteral("%1: %2").arg(name, errorText(errno));
         return false;
     }
     if (!isatty(fd)) {
         ::close(fd);
-        m_error = QStringLiteral("%1: not a terminal").arg(QString::fromLocal8Bit(dev));
+        m_error = QStringLiteral("%1: not a terminal").arg(name);
         return false;
     }
+    // Two programs on one line would split the printer's replies between
+    // them. TIOCEXCL keeps out later openers (root excepted); the lock finds
+    // one that came first and locked it too (another VELNORIX, most terminal
+    // programs).
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int e = errno;
+        ::close(fd);
+        m_error = e == EWOULDBLOCK ? QStringLiteral("%1: in use by another program").arg(name)
+                                   : QStringLiteral("%1: %2").arg(name, errorText(e));
+        return false;
+    }
+    (void)::ioctl(fd, TIOCEXCL);
     m_fd = fd;
+    m_pty = isPseudoTerminal(fd);
     if (!applySettings()) {
-        ::close(m_fd);
-        m_fd = -1;
+        setPortOpen(false);
         return false;
     }
     applyRts();
@@ -104,7 +164,7 @@ bool TermiosSerial::applySettings()
     }
     termios t{};
     if (tcgetattr(m_fd, &t) != 0) {
-        m_error = QString::fromLocal8Bit(strerror(errno));
+        m_error = errorText(errno);
         return false;
     }
     cfmakeraw(&t);
@@ -118,10 +178,31 @@ bool TermiosSerial::applySettings()
     if (s.stopBits == 2) t.c_cflag |= CSTOPB;
     t.c_iflag &= ~(IXON | IXOFF | IXANY);
     if (Handshaking == XonXoff) t.c_iflag |= IXON | IXOFF;
-    t.c_cc[VMIN] = 0;
+    // The descriptor is non-blocking, so VMIN 1 only makes "nothing yet" read
+    // as EAGAIN and leaves 0 (end of file) to mean the line hung up.
+    t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
-    if (tcsetattr(m_fd, TCSANOW, &t) != 0) {
-        m_error = QString::fromLocal8Bit(strerror(errno));
+    // tcsetattr succeeds when any part took effect and may fail when nothing
+    // changed, so what counts is what the port reads back.
+    const int setError = tcsetattr(m_fd, TCSANOW, &t) == 0 ? 0 : errno;
+    termios got{};
+    if (tcgetattr(m_fd, &got) != 0) {
+        m_error = errorText(errno);
+        return false;
+    }
+    m_effective = settingsTextOf(got);
+    // A pseudo-terminal always carries 8 bits without parity.
+    const tcflag_t carried = m_pty ? tcflag_t(~(CSIZE | PARENB | PARODD)) : ~tcflag_t(0);
+    const tcflag_t cflags = (CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS | CLOCAL | CREAD) & carried;
+    constexpr tcflag_t iflags = IXON | IXOFF | IXANY | IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL;
+    constexpr tcflag_t lflags = ECHO | ECHONL | ICANON | ISIG | IEXTEN;
+    const bool took = cfgetospeed(&got) == cfgetospeed(&t) && cfgetispeed(&got) == cfgetispeed(&t) &&
+                      (got.c_cflag & cflags) == (t.c_cflag & cflags) &&
+                      (got.c_iflag & iflags) == (t.c_iflag & iflags) && (got.c_oflag & OPOST) == 0 &&
+                      (got.c_lflag & lflags) == 0 && got.c_cc[VMIN] == 1 && got.c_cc[VTIME] == 0;
+    if (!took) {
+        m_error = setError ? errorText(setError)
+                           : QStringLiteral("the port took \"%1\" for \"%2\"").arg(m_effective, Settings);
         return false;
     }
     return true;
@@ -137,16 +218,28 @@ void TermiosSerial::applyRts()
 {
     if (m_fd < 0) return;
     int bits = TIOCM_RTS;
-    // A pseudo-terminal has no modem lines; the ioctl fails harmlessly.
-    (void)::ioctl(m_fd, m_rts ? TIOCMBIS : TIOCMBIC, &bits);
+    // A pseudo-terminal has no modem lines: the ioctl fails harmlessly.
+    portIoctl(m_rts ? TIOCMBIS : TIOCMBIC, &bits);
+}
+
+bool TermiosSerial::portIoctl(unsigned long request, int* value, bool* unsupported)
+{
+    if (unsupported) *unsupported = false;
+    if (m_fd < 0) return false;
+    if (::ioctl(m_fd, request, value) == 0) return true;
+    const int e = errno;
+    if (e == ENOTTY || e == EINVAL) {
+        if (unsupported) *unsupported = true;
+        return false;
+    }
+    if (e != EINTR && e != EAGAIN) closeAfterHangup(e);
+    return false;
 }
 
 int TermiosSerial::InBufferCount()
 {
-    if (m_fd < 0) return 0;
     int n = 0;
-    if (::ioctl(m_fd, FIONREAD, &n) != 0) return 0;
-    return n;
+    return portIoctl(FIONREAD, &n) ? n : 0;
 }
 
 void TermiosSerial::discardInput()
@@ -156,10 +249,8 @@ void TermiosSerial::discardInput()
 
 int TermiosSerial::OutBufferCount()
 {
-    if (m_fd < 0) return 0;
     int n = 0;
-    if (::ioctl(m_fd, TIOCOUTQ, &n) != 0) return 0;
-    return n;
+    return portIoctl(TIOCOUTQ, &n) ? n : 0;
 }
 
 void TermiosSerial::discardOutput()
@@ -173,8 +264,9 @@ int TermiosSerial::Input()
     quint8 b = 0;
     const ssize_t r = ::read(m_fd, &b, 1);
     if (r == 1) return b;
-    // 0 is "nothing yet" on a raw terminal; EIO means the far end hung up.
-    if (r < 0 && errno != EAGAIN && errno != EINTR) closeAfterHangup();
+    // Non-blocking, so "nothing yet" is EAGAIN; end of file is a hang-up.
+    if (r == 0) closeAfterHangup(EIO);
+    else if (errno != EAGAIN && errno != EINTR) closeAfterHangup(errno);
     return -1;
 }
 
@@ -186,28 +278,28 @@ bool TermiosSerial::Output(quint8 byte)
         if (r == 1) return true;
         if (r < 0 && errno == EINTR) continue;
         if (r < 0 && errno == EAGAIN) return false;  // output full: the caller's output-count wait decides
-        break;
+        closeAfterHangup(r < 0 ? errno : EIO);
+        return false;
     }
-    closeAfterHangup();
     return false;
 }
 
-void TermiosSerial::closeAfterHangup()
+void TermiosSerial::closeAfterHangup(int error)
 {
     // The device went away (a USB adapter pulled, the far end of a
-    // pseudo-terminal closed). Reads would now fail forever, so the port
-    // counts as closed; the next send is refused with the port box.
-    m_error = QString::fromLocal8Bit(strerror(errno ? errno : EIO));
+    // pseudo-terminal closed). Every call would now fail, so the port counts
+    // as closed; the next send is refused with the port box.
+    m_error = errorText(error);
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
 }
 
 bool TermiosSerial::DSRHolding()
 {
-    if (m_fd < 0) return false;
     int bits = 0;
-    if (::ioctl(m_fd, TIOCMGET, &bits) != 0) return true;  // no modem lines
-    return (bits & TIOCM_DSR) != 0;
+    bool noModemLines = false;
+    if (portIoctl(TIOCMGET, &bits, &noModemLines)) return (bits & TIOCM_DSR) != 0;
+    return noModemLines;  // a pseudo-terminal; false once the line hung up
 }
 
 }  // namespace vx

@@ -32,6 +32,10 @@ public:
     virtual bool Output(quint8 byte) = 0;
     virtual bool DSRHolding() = 0;
     virtual QString lastError() const { return {}; }
+
+    // One character on the line at the speed of Settings: 10 bit times
+    // (start, 8 data or 7 data and parity, stop); 0 for unusable settings.
+    qint64 characterTimeNs() const;
 };
 
 // Parses a settings text: speed, parity letter, data bits, stop bits.
@@ -44,8 +48,11 @@ struct SerialSettings {
 };
 SerialSettings parseSerialSettings(const QString& text);
 
-// termios on the device that the site settings give for CommPort. A device
-// without modem-control lines (a pseudo-terminal) reports DSR as held.
+// termios on the device that the site settings give for CommPort. The port is
+// held alone: TIOCEXCL against later openers and a non-blocking flock against
+// another program (or another VELNORIX) that holds it already. A device
+// without modem-control lines (a pseudo-terminal) reports DSR as held; a line
+// that hung up (EIO, end of file) closes the port.
 class TermiosSerial final : public SerialControl {
 public:
     explicit TermiosSerial(std::function<QString(int)> deviceForPort = {});
@@ -64,16 +71,24 @@ public:
     bool DSRHolding() override;
     QString lastError() const override { return m_error; }
     QString devicePath() const;
+    // The settings text of what the port took, read back after opening: on a
+    // pseudo-terminal "19200,e,7,1" reads back as "19200,n,8,1".
+    QString effectiveSettings() const { return m_effective; }
 
 private:
     bool applySettings();
     void applyRts();
-    void closeAfterHangup();
+    void closeAfterHangup(int error);
+    // An ioctl on the open port; a failure other than "not a terminal that
+    // has this" (ENOTTY, EINVAL) counts as a hang-up and closes the port.
+    bool portIoctl(unsigned long request, int* value, bool* unsupported = nullptr);
 
     std::function<QString(int)> m_deviceForPort;
     int m_fd = -1;
+    bool m_pty = false;
     bool m_rts = false;
     QString m_error;
+    QString m_effective;
 };
 
 // A serial control for tests: bytes written are collected, replies are queued,
@@ -92,7 +107,7 @@ public:
     bool PortOpen() const override { return isOpen; }
     int InBufferCount() override { return static_cast<int>(input.size()); }
     void discardInput() override { input.clear(); }
-    int OutBufferCount() override { return stuckOutput ? 1 : 0; }
+    int OutBufferCount() override { return stuckOutput ? 4096 : 0; }  // stuck: a full queue that never drains
     void discardOutput() override {}
     int Input() override
     {
@@ -103,11 +118,12 @@ public:
     }
     bool Output(quint8 byte) override
     {
+        if (!isOpen) return false;
         written.append(static_cast<char>(byte));
         if (onOutput) onOutput(byte);
         return true;
     }
-    bool DSRHolding() override { return dsr; }
+    bool DSRHolding() override { return isOpen && dsr; }
 
     bool isOpen = false, rts = false, dsr = true, stuckOutput = false;
     bool failOpen = false, failClose = false;
