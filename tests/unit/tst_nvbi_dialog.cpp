@@ -402,6 +402,27 @@ private slots:
         QCOMPARE(QDir(NVBIFolder()).entryList(QDir::Files), QStringList{"logo.nvb"});
     }
 
+    // A name may start with ':' (the prefix of Qt's built-in resource paths).
+    void colonName()
+    {
+        Rig rig;
+        DlgNVBI d;
+        d.CboNVBISizeX->setCurrentIndex(0);
+        d.CboNVBISizeY->setCurrentIndex(0);
+        d.PicNVBI->clearPicture();
+        d.PicNVBI->pset(0, 0, true);
+        InputAnswer input;
+        input.answer = ":logo";
+        d.MnuFileSave->trigger();
+        QVERIFY(rig.titles().isEmpty());
+        QCOMPARE(QDir(NVBIFolder()).entryList(QDir::Files), QStringList{":logo.nvb"});
+        QVERIFY(d.NVBIFileExists(":LOGO"));
+        d.PicNVBI->clearPicture();
+        show(d, " :LOGO");
+        QVERIFY(rig.titles().isEmpty());
+        QCOMPARE(d.PicNVBI->point(0, 0), qint64(0));
+    }
+
     void saveFailures_data()
     {
         QTest::addColumn<QString>("name");
