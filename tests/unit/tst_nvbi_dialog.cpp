@@ -119,6 +119,14 @@ void show(DlgNVBI& d, const QString& entry)
     d.LstNVBIFile->setCurrentRow(-1);
     d.LstNVBIFile->setCurrentRow(row);
 }
+// The smallest image, 8 x 8 dots, with its top left dot black.
+void drawCorner(DlgNVBI& d)
+{
+    d.CboNVBISizeX->setCurrentIndex(0);
+    d.CboNVBISizeY->setCurrentIndex(0);
+    d.PicNVBI->clearPicture();
+    d.PicNVBI->pset(0, 0, true);
+}
 void add(DlgNVBI& d, const QString& entry)
 {
     show(d, entry);
@@ -334,10 +342,7 @@ private slots:
     {
         Rig rig(true);
         DlgNVBI d;
-        d.CboNVBISizeX->setCurrentIndex(0);
-        d.CboNVBISizeY->setCurrentIndex(0);
-        d.PicNVBI->clearPicture();
-        d.PicNVBI->pset(0, 0, true);
+        drawCorner(d);
         InputAnswer input;
         input.answer = "  Corner";
         d.MnuFileSave->trigger();
@@ -407,10 +412,7 @@ private slots:
     {
         Rig rig;
         DlgNVBI d;
-        d.CboNVBISizeX->setCurrentIndex(0);
-        d.CboNVBISizeY->setCurrentIndex(0);
-        d.PicNVBI->clearPicture();
-        d.PicNVBI->pset(0, 0, true);
+        drawCorner(d);
         InputAnswer input;
         input.answer = ":logo";
         d.MnuFileSave->trigger();
