@@ -1,6 +1,6 @@
 // The replies to the customized-value and serial-interface reads, as
 // whatever the printer sends, parsed for each of the three groups.
-#include "link/core/HexCodec.h"
+#include "FuzzReply.h"
 #include "settings/core/CvFrames.h"
 
 #include <cstddef>
@@ -9,8 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    for (const QString& reply : {vx::bytesToHex(bytes), QString::fromLatin1(bytes)}) {
+    for (const QString& reply : fuzz::ReplyForms(fuzz::Bytes(data, size))) {
         for (vx::CvGroup g : {vx::CvGroup::User, vx::CvGroup::SerialIf, vx::CvGroup::Management}) {
             const vx::CvReplyResult r = vx::ParseCvReply(g, reply);
             for (const auto& [index, value] : r.taken) {

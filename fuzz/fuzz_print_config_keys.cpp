@@ -48,7 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         got.PcTabPosition = defaults.PcTabPosition;
         got.PcTabPositionList = defaults.PcTabPositionList;
     }
+    // A tab-position word keeps what it was written with, white space other
+    // than blanks included; at the end of the value such white space is
+    // trimmed off with the line when the file is read again.
     const QStringList lines = vx::PrintConfigIniLines();
+    got.PcTabPosition = got.PcTabPosition.trimmed();
     vx::ResetPrintConfigRecord();
     for (const QString& line : lines) {
         const qsizetype eq = line.indexOf(u'=');

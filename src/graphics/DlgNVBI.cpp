@@ -65,18 +65,23 @@ bool plainFileName(const QString& name)
 
 QString NVBIFolder() { return Common.ProgramDir + QStringLiteral("/NVBI"); }
 
+namespace {
+// A file of the folder. Joined by hand: QDir::filePath takes a name starting
+// with ':' for a path of the program's built-in resources.
+QString inFolder(const QString& fileName) { return NVBIFolder() + QLatin1Char('/') + fileName; }
+}  // namespace
+
 QString NVBIFilePath(const QString& Name)
 {
     const QString wanted = Name + QStringLiteral(".nvb");
-    const QDir dir(NVBIFolder());
-    if (!QFileInfo::exists(dir.filePath(wanted))) {
+    if (!QFileInfo::exists(inFolder(wanted))) {
         // The folder's names are shown upper-cased and compared without case,
         // as on the desktop the files came from.
-        const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+        const QStringList names = QDir(NVBIFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System);
         for (const QString& n : names)
-            if (n.compare(wanted, Qt::CaseInsensitive) == 0) return dir.filePath(n);
+            if (n.compare(wanted, Qt::CaseInsensitive) == 0) return inFolder(n);
     }
-    return dir.filePath(wanted);
+    return inFolder(wanted);
 }
 
 DlgNVBI* DlgNVBI::current() { return g_current; }
@@ -360,7 +365,7 @@ void DlgNVBI::MnuFileOpen_Click()
 
 QString DlgNVBI::entryPath(const QString& fileName, const QString& text) const
 {
-    if (!fileName.isEmpty()) return QDir(NVBIFolder()).filePath(fileName);
+    if (!fileName.isEmpty()) return inFolder(fileName);
     return NVBIFilePath(text.trimmed());
 }
 

@@ -119,6 +119,14 @@ void show(DlgNVBI& d, const QString& entry)
     d.LstNVBIFile->setCurrentRow(-1);
     d.LstNVBIFile->setCurrentRow(row);
 }
+// The smallest image, 8 x 8 dots, with its top left dot black.
+void drawCorner(DlgNVBI& d)
+{
+    d.CboNVBISizeX->setCurrentIndex(0);
+    d.CboNVBISizeY->setCurrentIndex(0);
+    d.PicNVBI->clearPicture();
+    d.PicNVBI->pset(0, 0, true);
+}
 void add(DlgNVBI& d, const QString& entry)
 {
     show(d, entry);
@@ -334,10 +342,7 @@ private slots:
     {
         Rig rig(true);
         DlgNVBI d;
-        d.CboNVBISizeX->setCurrentIndex(0);
-        d.CboNVBISizeY->setCurrentIndex(0);
-        d.PicNVBI->clearPicture();
-        d.PicNVBI->pset(0, 0, true);
+        drawCorner(d);
         InputAnswer input;
         input.answer = "  Corner";
         d.MnuFileSave->trigger();
@@ -400,6 +405,24 @@ private slots:
         d.MnuFileSave->trigger();
         QCOMPARE(rig.titles(), QStringList{"Overwrite"});
         QCOMPARE(QDir(NVBIFolder()).entryList(QDir::Files), QStringList{"logo.nvb"});
+    }
+
+    // A name may start with ':' (the prefix of Qt's built-in resource paths).
+    void colonName()
+    {
+        Rig rig;
+        DlgNVBI d;
+        drawCorner(d);
+        InputAnswer input;
+        input.answer = ":logo";
+        d.MnuFileSave->trigger();
+        QVERIFY(rig.titles().isEmpty());
+        QCOMPARE(QDir(NVBIFolder()).entryList(QDir::Files), QStringList{":logo.nvb"});
+        QVERIFY(d.NVBIFileExists(":LOGO"));
+        d.PicNVBI->clearPicture();
+        show(d, " :LOGO");
+        QVERIFY(rig.titles().isEmpty());
+        QCOMPARE(d.PicNVBI->point(0, 0), qint64(0));
     }
 
     void saveFailures_data()
