@@ -174,6 +174,9 @@ private slots:
         QTest::newRow("blank before") << three << " ALPHA1" << 0;
         QTest::newRow("blank after") << three << "ALPHA1 " << 0;
         QTest::newRow("prefix of a code") << three << "ALPHA" << 0;
+        // The key derivation alone would take these for the code itself.
+        QTest::newRow("code and a NUL") << three << QString::fromLatin1("ALPHA1\0", 7) << 0;
+        QTest::newRow("code and NULs to 15") << three << QString::fromLatin1("ALPHA1\0\0\0\0\0\0\0\0\0", 15) << 0;
         QTest::newRow("empty entry") << three << "" << 0;
         QTest::newRow("none configured") << QStringList{"", "", ""} << "ALPHA1" << 0;
         QTest::newRow("none configured, empty entry") << QStringList{"", "", ""} << "" << 0;

@@ -63,6 +63,11 @@ bool ConstantTimeEqual(const QByteArray& a, const QByteArray& b)
 bool AccessCodeMatches(const QString& entry, const QString& stored)
 {
     if (entry.isEmpty()) return false;
+    // HMAC pads its key with zero bytes, so a code followed by NULs would
+    // derive the same key as the code itself; no code holds a control
+    // character, so an entry with one never matches.
+    for (const QChar c : entry)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) return false;
     const auto hash = ParseAccessCodeHash(stored);
     if (!hash) return false;
     return ConstantTimeEqual(DeriveAccessCodeKey(entry, hash->salt, hash->iterations), hash->key);
