@@ -47,6 +47,16 @@ quint16 freePort()
     return s.serverPort();
 }
 
+// A free port that the interface dialog takes (1 to 9999), from first up.
+quint16 freeDialogPort(quint16 first)
+{
+    for (quint16 port = first; port < 10000; ++port) {
+        QTcpServer s;
+        if (s.listen(QHostAddress::LocalHost, port)) return port;
+    }
+    return 0;
+}
+
 struct Options {
     bool japanese = false;
     quint16 printerPort = 0;  // 0: the simulator's
@@ -393,7 +403,7 @@ private slots:
         sim.setRestartMs(100);
         // Like scripts/run: 9100, or the next free port (the dialog takes 1 to 9999).
         quint16 port = 9100;
-        while (port < 9200 && !sim.listenTcp(port)) ++port;
+        while (port < 10000 && !sim.listenTcp(port)) ++port;
         QVERIFY(sim.tcpSendPort() == port);
         ProgramOptions po;
         po.commandLine = "-Q";
@@ -409,9 +419,12 @@ private slots:
             const QStringList ip{"127", "0", "0", "1"};
             for (int i = 0; i < 4; ++i) d->TxtLANPrnIP[i]->setText(ip[i]);
             d->TxtLANSendPort->setText(QString::number(sim.tcpSendPort()));
-            // The default receive port unless another program holds it here.
-            QTcpServer probe;
-            if (!probe.listen(QHostAddress::LocalHost, 9101)) d->TxtLANRecPort->setText(QString::number(freePort()));
+            // The default receive port unless another program holds it here;
+            // then a free one the dialog takes (a port above 9999 would make
+            // it put back the default address).
+            const quint16 receive = freeDialogPort(9101);
+            QVERIFY(receive != 0);
+            if (receive != 9101) d->TxtLANRecPort->setText(QString::number(receive));
             typed = true;
             d->CmdSet->click();
         });
