@@ -223,6 +223,12 @@ void DlgNVBI::ShowProgressBar()
     ShpProgress->show();
 }
 
+void DlgNVBI::reject()
+{
+    if (!ShpPrBase->isHidden()) return;  // the busy state's bar is up
+    QDialog::reject();
+}
+
 void DlgNVBI::HideProgressBar()
 {
     Wait(200);

@@ -73,6 +73,11 @@ public:
     int progress() const;
     int progressFull() const;
 
+    // Esc and the window manager's close end the window, but not while an
+    // operation runs (the window manager can close a disabled window): the
+    // operation would go on unseen, and the main window would take input.
+    void reject() override;
+
 protected:
     void resizeEvent(QResizeEvent* e) override;
 

@@ -111,7 +111,8 @@ constexpr int kDsrPollMs = 5;
 // several bytes where one per byte would cost more than a character time at
 // high speeds. DSR is still read before and after every byte; what is queued
 // when it drops is about 6 ms of the line, at least 3 bytes (5 at 9600 bit/s,
-// 23 at 38400 bit/s).
+// 23 at 38400 bit/s, 69 at 115200 bit/s), besides what the UART's own FIFO
+// holds: the printer's busy margin takes that much after it drops DSR.
 constexpr qint64 kReserveNs = 3'000'000;
 
 QElapsedTimer& sinceEvents()

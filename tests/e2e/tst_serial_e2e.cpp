@@ -7,12 +7,22 @@
 #include "link/LinkPanels.h"
 #include "platform/core/Clock.h"
 #include "platform/core/SerialControl.h"
+#include "settings/OtherTab.h"
+#include "shell/Lifecycle.h"
 #include "shell/MainWindow.h"
 #include "shell/core/Common.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -263,6 +273,89 @@ private slots:
         QVERIFY2(p.boxes.boxes.isEmpty(), qPrintable(p.boxes.titles().join(',')));
         query(QStringLiteral("1D4901"), 0);
         QCOMPARE(Common.ReceiveBuffer, QStringLiteral("75"));
+    }
+
+    // The window manager's close or minimize during a long raw send, where
+    // the byte loop itself dispatches the events: the send goes on to its end
+    // on an open port, and the request is carried out afterwards. A line that
+    // hangs up while the close is held fails the send at once, and the close
+    // still ends the program cleanly (no port box, the settings file written).
+    void requestDuringRawSend_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<bool>("hangUp");
+        QTest::newRow("close") << "close" << false;
+        QTest::newRow("minimize") << "minimize" << false;
+        QTest::newRow("close, then the line hangs up") << "close" << true;
+    }
+    void requestDuringRawSend()
+    {
+        QFETCH(QString, request);
+        QFETCH(bool, hangUp);
+        hrv450::Simulator sim;
+        auto p = startOn(sim);
+        MainWindow& m = p->window();
+        const QString ini = QDir(p->folder()).filePath("VELNORIX.ini");
+        QVERIFY(!QFile::exists(ini));
+        QString hex;
+        for (int i = 0; i < 120; ++i) hex += QStringLiteral("%1").arg(0x41 + i % 26, 2, 16).toUpper();
+        m.other.ChkSendDataHex->setChecked(true);
+        m.other.TxtSendData->setText(hex);
+        m.other.CboTestPrnRepeat->setCurrentIndex(98);  // 11,880 bytes
+
+        bool asked = false, portOpen = true, fileWritten = false, visible = true;
+        QTimer ask;
+        ask.setInterval(2);
+        QObject::connect(&ask, &QTimer::timeout, [&] {
+            if (!asked && !m.isEnabled()) {
+                asked = true;
+                if (request == QLatin1String("close"))
+                    m.windowHandle()->close();
+                else
+                    m.windowHandle()->setWindowStates(Qt::WindowMinimized);
+                if (hangUp) sim.closePty();
+            }
+            if (!asked || hangUp) return;
+            portOpen = portOpen && m.MSComm().PortOpen();
+            fileWritten = fileWritten || QFile::exists(ini);
+            visible = visible && m.isVisible();
+        });
+        ask.start();
+        p->boxes.script = {vbNo};
+        m.other.CmdSendData->click();
+        ask.stop();
+
+        QVERIFY(asked);
+        QVERIFY(m.isVisible());
+        QVERIFY(!QFile::exists(ini));
+        if (hangUp) {
+            QCOMPARE(p->boxes.titles(), QStringList{"Send Error!"});
+            QVERIFY(p->boxes.boxes[0].text.contains(QStringLiteral("Failed to data sending\r\n")));
+            QVERIFY(!p->boxes.boxes[0].text.contains(QStringLiteral("Signal Busy!")));
+            QVERIFY(Common.CommError);
+        } else {
+            QVERIFY2(p->boxes.boxes.isEmpty(), qPrintable(p->boxes.titles().join(',')));
+            QVERIFY(!Common.CommError);
+            QVERIFY(portOpen);
+            QVERIFY(!fileWritten);
+            QVERIFY(visible);
+        }
+        p->boxes.clear();
+        if (request == QLatin1String("close")) {
+            QVERIFY(RequestHeld(HeldRequest::Close));
+            QVERIFY(vxtest::runMainLoopUntil([&] { return !m.isVisible(); }, 5000));
+            QVERIFY(!m.MSComm().PortOpen());
+            QVERIFY(QFile::exists(ini));
+            QVERIFY2(p->boxes.boxes.isEmpty(), qPrintable(p->boxes.titles().join(',')));
+        } else {
+            QVERIFY(vxtest::runMainLoopUntil([&] { return !m.MSComm().PortOpen(); }, 5000));
+            QVERIFY(LinkIsOpen());
+            QVERIFY(!QFile::exists(ini));
+            m.windowHandle()->setWindowStates(Qt::WindowNoState);
+            QVERIFY(vxtest::runMainLoopUntil([&] { return m.MSComm().PortOpen(); }, 5000));
+            query(QStringLiteral("1D4901"), 0);
+            QCOMPARE(Common.ReceiveBuffer, QStringLiteral("75"));
+        }
     }
 
     void floodingPrinterIsReadInSlices()

@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 using namespace vx;
@@ -718,6 +719,39 @@ private slots:
         QCOMPARE(rig.timeOutsSeen.last(), 12);
         QVERIFY(d.isEnabled() && d.LblCount->isHidden() && d.ShpPrBase->isHidden());
         QCOMPARE(d.LstSelNVBI->count(), 2);  // the selection stays
+    }
+
+    // The window manager can close the window while the registration has
+    // disabled it, and Esc reaches it in the moments it is enabled: the
+    // window stays until the registration has ended, then closes as before.
+    void closeWaitsForTheRegistration()
+    {
+        Rig rig;
+        writeNvb("one.nvb", 2, 1, -1, "81");
+        DlgNVBI d;
+        d.show();
+        add(d, " ONE");
+        rig.program->boxes.clear();
+        rig.program->boxes.script << vbOK;
+        rig.serial->written.clear();
+        int tries = 0;
+        bool stayed = true;
+        const auto reply = rig.serial->onOutput;
+        rig.serial->onOutput = [&](quint8 b) {
+            reply(b);
+            ++tries;
+            QTest::keyClick(&d, Qt::Key_Escape);
+            d.windowHandle()->close();
+            stayed = stayed && d.isVisible();
+        };
+        d.MnuFileRegist->trigger();
+        rig.serial->onOutput = reply;
+        QVERIFY(tries > 20);
+        QVERIFY(stayed);
+        QVERIFY(bytesToHex(rig.serial->written).endsWith(NVImagePrint(1)));
+        QCOMPARE(rig.titles(), QStringList{"NVBI Registration"});
+        d.windowHandle()->close();
+        QVERIFY(!d.isVisible());
     }
 
     void registerRefused()

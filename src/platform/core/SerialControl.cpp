@@ -125,7 +125,9 @@ bool TermiosSerial::setPortOpen(bool open)
     const int fd = ::open(dev.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         // EBUSY: another program holds the port with TIOCEXCL.
-        m_error = QStringLiteral("%1: %2").arg(name, errorText(errno));
+        const int e = errno;
+        m_error = e == EBUSY ? QStringLiteral("%1: in use by another program").arg(name)
+                             : QStringLiteral("%1: %2").arg(name, errorText(e));
         return false;
     }
     if (!isatty(fd)) {
