@@ -20,11 +20,14 @@ QWidget* mainWindow()
     return nullptr;
 }
 
-// Ready: first activation done, nothing modal open, not busy.
+// Ready: first activation done, nothing modal open, not busy. The tabs show
+// while the first activation still dispatches events before it applies the
+// language; the hourglass stays on until it is through.
 bool idle(QWidget* main)
 {
     auto* tabs = main->findChild<QTabWidget*>(QStringLiteral("SSTabMain"));
-    return tabs && tabs->isVisible() && main->isEnabled() && !QApplication::activeModalWidget();
+    return tabs && tabs->isVisible() && main->isEnabled() && !QApplication::activeModalWidget() &&
+           main->cursor().shape() != Qt::WaitCursor;
 }
 
 QPushButton* button(QWidget* main, const QString& name) { return main->findChild<QPushButton*>(name); }

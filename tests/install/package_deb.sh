@@ -29,7 +29,15 @@ grep -q '^usr/lib/libtrelvox.so.1 -> ' "$work/contents" || grep -qx 'usr/lib/lib
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for d in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libcups2 qt6-qpa-plugins; do
+needed=(libc6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libcups2)
+# No linker sees the plugins that Qt loads at run time: the packages that hold
+# them here must be among the dependencies too.
+for plugin in platforms/libqxcb.so imageformats/libqjpeg.so imageformats/libqico.so; do
+  owner=$(dpkg -S "*/qt6/plugins/$plugin" 2>/dev/null | head -n 1 | cut -d: -f1 || true)
+  [ -n "$owner" ] || fail "no installed package holds the Qt plugin $plugin"
+  needed+=("$owner")
+done
+for d in "${needed[@]}"; do
   grep -qE "(^|, )$d( |,|$)" <<<"$depends" || fail "Depends lacks $d"
 done
 

@@ -269,6 +269,34 @@ private slots:
         QCOMPARE(entries(dir.path()), QStringList{"VELNORIX.ini"});
     }
 
+    // A write-protected file in the user's own folder: the rename would be
+    // allowed, the file's protection still holds.
+    void writeProtectedFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("VELNORIX.ini");
+        put(path, kOld);
+        const QByteArray file = QFile::encodeName(path);
+        const QByteArray folder = QFile::encodeName(dir.path());
+        QCOMPARE(::chmod(file.constData(), 0444), 0);
+        if (::geteuid() == 0) {
+            // Root may write any file: the folder and file become an ordinary user's.
+            QCOMPARE(::chown(folder.constData(), 65534, 65534), 0);
+            QCOMPARE(::chown(file.constData(), 65534, 65534), 0);
+        }
+        const int status = inChild([&] {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return kSkip;
+            if (::access(folder.constData(), W_OK) != 0) return kSkip;
+            const SaveOutcome r = SaveFileSafely(path, kNew);
+            return r.ok ? 11 : r.error.startsWith("the file is write-protected") ? 0 : 12;
+        });
+        QVERIFY(WIFEXITED(status));
+        if (WEXITSTATUS(status) == kSkip) QSKIP("cannot save as an ordinary user here (no change of user, or the test folder is out of its reach)");
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(bytesOf(path), kOld);
+        QCOMPARE(entries(dir.path()), QStringList{"VELNORIX.ini"});
+    }
+
     // Only regular files are replaced; a link to one replaces the file it
     // leads to and stays a link.
     void unusualTargets_data()

@@ -89,6 +89,10 @@ SaveOutcome SaveFileSafely(const QString& path, const QByteArray& data)
             if (::stat(target.c_str(), &st) != 0) return failure("the file cannot be examined", errno);
         }
         if (!S_ISREG(st.st_mode)) return failure("not a regular file");
+        // A file the user may not write is not replaced either, though the
+        // folder would take the rename: its write protection holds.
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+            return failure("the file is write-protected", errno);
         exists = true;
     } else if (errno != ENOENT) {
         return failure("the file cannot be examined", errno);

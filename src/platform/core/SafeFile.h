@@ -24,7 +24,8 @@ struct SaveOutcome {
 // Only regular files are replaced. A symbolic link is followed and the file
 // it resolves to is replaced (the link stays); a target that is, or resolves
 // to, anything but a regular file (a device, a FIFO, a folder, a dangling
-// link) fails the save and is not touched. The replaced file keeps its
+// link) fails the save and is not touched, and so does a file the user may
+// not write (a write-protected file stays as it is). The replaced file keeps its
 // permission bits; a new one gets 0666 less the umask.
 SaveOutcome SaveFileSafely(const QString& path, const QByteArray& data);
 
