@@ -14,6 +14,7 @@
 #include "shell/core/Common.h"
 
 #include <QAction>
+#include <QDir>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGroupBox>
@@ -185,6 +186,15 @@ struct DeafPrinter {
         ::close(listener);
     }
 };
+
+// The sockets this process holds (threads' event descriptors come and go).
+int openSockets()
+{
+    int n = 0;
+    for (const QFileInfo& f : QDir("/proc/self/fd").entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+        n += f.symLinkTarget().contains(QLatin1String("socket:[")) ? 1 : 0;
+    return n;
+}
 
 QString textFrame(int digits)
 {
@@ -520,6 +530,35 @@ private slots:
         QCOMPARE(printer.connections, 2);
         QVERIFY(printer.received.endsWith("\x1b\x40"));
         QCOMPARE(r.w().link.ShpLANConnect[0]->fillColor(), Lamp::Green);
+    }
+
+    // Many sends, each ending another way (done, the line reset or closed in
+    // mid-frame, no printer at all), leave no descriptor behind: neither the
+    // connections nor their second descriptors.
+    void noDescriptorLeftBehind()
+    {
+        Options o;
+        o.ifTimeOut = 2;
+        LanRig r(o);
+        const quint16 simPort = r.sim.tcpSendPort();
+        auto sendTo = [&](quint16 port, const QString& frame) {
+            r.w().link.LANProt->RemotePort = port;
+            Common.CommError = false;
+            SendHex(frame);
+            r.program->boxes.clear();
+            return !Common.CommError;
+        };
+        const int before = openSockets();
+        for (int i = 0; i < 6; ++i) {
+            {
+                RecordingPrinter printer(1500, false, 0, i % 2 == 0);
+                QVERIFY(!sendTo(printer.port(), textFrame(10000)));
+            }
+            QVERIFY(!sendTo(freePort(), QStringLiteral("1B40")));
+            QVERIFY(sendTo(simPort, QStringLiteral("1B40")));
+        }
+        QVERIFY2(vxtest::waitFor([&] { return openSockets() <= before; }, 2000),
+                 qPrintable(QStringLiteral("%1 sockets before, %2 after").arg(before).arg(openSockets())));
     }
 
     void endlessReply()
