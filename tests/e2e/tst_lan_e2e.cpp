@@ -401,9 +401,19 @@ private slots:
     {
         hrv450::Simulator sim;
         sim.setRestartMs(100);
-        // Like scripts/run: 9100, or the next free port (the dialog takes 1 to 9999).
+        // Like scripts/run: 9100, or the next free port but 9101, the
+        // program's own receive port (the dialog takes 1 to 9999). 9100 is
+        // held here where it can be, so that the way round it is the one taken.
+        QTcpServer held;
+        held.listen(QHostAddress::LocalHost, 9100);
+        // The default receive port, unless another program holds it here.
+        bool receivePortFree = false;
+        {
+            QTcpServer probe;
+            receivePortFree = probe.listen(QHostAddress::LocalHost, 9101);
+        }
         quint16 port = 9100;
-        while (port < 9200 && !sim.listenTcp(port)) ++port;
+        while (port < 9200 && (port == 9101 || !sim.listenTcp(port))) ++port;
         QVERIFY(sim.tcpSendPort() == port);
         ProgramOptions po;
         po.commandLine = "-Q";
@@ -419,15 +429,16 @@ private slots:
             const QStringList ip{"127", "0", "0", "1"};
             for (int i = 0; i < 4; ++i) d->TxtLANPrnIP[i]->setText(ip[i]);
             d->TxtLANSendPort->setText(QString::number(sim.tcpSendPort()));
-            // The default receive port unless another program holds it here.
-            QTcpServer probe;
-            if (!probe.listen(QHostAddress::LocalHost, 9101)) d->TxtLANRecPort->setText(QString::number(freePort()));
+            if (!receivePortFree) d->TxtLANRecPort->setText(QString::number(freePort()));
             typed = true;
             d->CmdSet->click();
         });
         p->window().MnuSetInterface->trigger();
         QVERIFY(typed);
         QCOMPARE(int(Common.Interface), int(IfLAN));
+        // Both sockets open without a word.
+        QVERIFY2(p->boxes.boxes.isEmpty(), qPrintable(p->boxes.titles().join(u'|')));
+        QCOMPARE(p->window().link.LANProtRec->State(), int(SocketControl::sckListening));
         // Checked before anything is sent: no frame may leave the loopback.
         QCOMPARE(Common.LanPrinterIp, (std::array<qint16, 4>{127, 0, 0, 1}));
         QCOMPARE(int(Common.LanSendPortNumber), int(sim.tcpSendPort()));
