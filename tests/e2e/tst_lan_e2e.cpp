@@ -14,6 +14,7 @@
 #include "shell/core/Common.h"
 
 #include <QAction>
+#include <QDir>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGroupBox>
@@ -195,6 +196,15 @@ struct DeafPrinter {
         ::close(listener);
     }
 };
+
+// The sockets this process holds (threads' event descriptors come and go).
+int openSockets()
+{
+    int n = 0;
+    for (const QFileInfo& f : QDir("/proc/self/fd").entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+        n += f.symLinkTarget().contains(QLatin1String("socket:[")) ? 1 : 0;
+    return n;
+}
 
 QString textFrame(int digits)
 {
@@ -401,9 +411,13 @@ private slots:
     {
         hrv450::Simulator sim;
         sim.setRestartMs(100);
-        // Like scripts/run: 9100, or the next free port (the dialog takes 1 to 9999).
+        // Like scripts/run: 9100, or the next free port but 9101, the
+        // program's own receive port (the dialog takes 1 to 9999). 9100 is
+        // held here where it can be, so that the way round it is the one taken.
+        QTcpServer held;
+        held.listen(QHostAddress::LocalHost, 9100);
         quint16 port = 9100;
-        while (port < 10000 && !sim.listenTcp(port)) ++port;
+        while (port < 10000 && (port == 9101 || !sim.listenTcp(port))) ++port;
         QVERIFY(sim.tcpSendPort() == port);
         ProgramOptions po;
         po.commandLine = "-Q";
@@ -431,6 +445,9 @@ private slots:
         p->window().MnuSetInterface->trigger();
         QVERIFY(typed);
         QCOMPARE(int(Common.Interface), int(IfLAN));
+        // Both sockets open without a word.
+        QVERIFY2(p->boxes.boxes.isEmpty(), qPrintable(p->boxes.titles().join(u'|')));
+        QCOMPARE(p->window().link.LANProtRec->State(), int(SocketControl::sckListening));
         // Checked before anything is sent: no frame may leave the loopback.
         QCOMPARE(Common.LanPrinterIp, (std::array<qint16, 4>{127, 0, 0, 1}));
         QCOMPARE(int(Common.LanSendPortNumber), int(sim.tcpSendPort()));
@@ -533,6 +550,35 @@ private slots:
         QCOMPARE(printer.connections, 2);
         QVERIFY(printer.received.endsWith("\x1b\x40"));
         QCOMPARE(r.w().link.ShpLANConnect[0]->fillColor(), Lamp::Green);
+    }
+
+    // Many sends, each ending another way (done, the line reset or closed in
+    // mid-frame, no printer at all), leave no descriptor behind: neither the
+    // connections nor their second descriptors.
+    void noDescriptorLeftBehind()
+    {
+        Options o;
+        o.ifTimeOut = 2;
+        LanRig r(o);
+        const quint16 simPort = r.sim.tcpSendPort();
+        auto sendTo = [&](quint16 port, const QString& frame) {
+            r.w().link.LANProt->RemotePort = port;
+            Common.CommError = false;
+            SendHex(frame);
+            r.program->boxes.clear();
+            return !Common.CommError;
+        };
+        const int before = openSockets();
+        for (int i = 0; i < 6; ++i) {
+            {
+                RecordingPrinter printer(1500, false, 0, i % 2 == 0);
+                QVERIFY(!sendTo(printer.port(), textFrame(10000)));
+            }
+            QVERIFY(!sendTo(freePort(), QStringLiteral("1B40")));
+            QVERIFY(sendTo(simPort, QStringLiteral("1B40")));
+        }
+        QVERIFY2(vxtest::waitFor([&] { return openSockets() <= before; }, 2000),
+                 qPrintable(QStringLiteral("%1 sockets before, %2 after").arg(before).arg(openSockets())));
     }
 
     void endlessReply()

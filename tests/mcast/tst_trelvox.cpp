@@ -532,8 +532,12 @@ void TstTrelvox::twoProcessesExchangeTaggedDatagrams()
 void TstTrelvox::onlyTheGroupsDatagramsAreDelivered_data()
 {
     QTest::addColumn<Fn>("fn");
-    QTest::newRow("MC_Recv") << Fn::Recv;
-    QTest::newRow("MC_RecvCustom") << Fn::RecvCustom;
+    QTest::addColumn<int>("unicasts");
+    QTest::newRow("MC_Recv") << Fn::Recv << 1;
+    QTest::newRow("MC_RecvCustom") << Fn::RecvCustom << 1;
+    // More strays queued than one call drops: later calls go on dropping.
+    QTest::newRow("MC_Recv, 100 strays first") << Fn::Recv << 100;
+    QTest::newRow("MC_RecvCustom, 100 strays first") << Fn::RecvCustom << 100;
 }
 
 // Another socket of this host joined another group on the same port, and a
@@ -542,6 +546,7 @@ void TstTrelvox::onlyTheGroupsDatagramsAreDelivered_data()
 void TstTrelvox::onlyTheGroupsDatagramsAreDelivered()
 {
     QFETCH(Fn, fn);
+    QFETCH(int, unicasts);
     const char *const otherGroup = "224.3.0.8";
     QCOMPARE(openGroup(TestGroup, TestPort), 0);
     drainLibrary();
@@ -558,10 +563,12 @@ void TstTrelvox::onlyTheGroupsDatagramsAreDelivered()
     const sockaddr_in loopback = groupAddress("127.0.0.1", TestPort);
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     QVERIFY(fd >= 0);
-    const QByteArray unicast = Tag + "straight to the port";
-    QCOMPARE(::sendto(fd, unicast.constData(), size_t(unicast.size()), 0,
-                      reinterpret_cast<const sockaddr *>(&loopback), sizeof loopback),
-             ssize_t(unicast.size()));
+    for (int i = 0; i < unicasts; ++i) {
+        const QByteArray unicast = Tag + "straight to the port " + QByteArray::number(i);
+        QCOMPARE(::sendto(fd, unicast.constData(), size_t(unicast.size()), 0,
+                          reinterpret_cast<const sockaddr *>(&loopback), sizeof loopback),
+                 ssize_t(unicast.size()));
+    }
     ::close(fd);
 
     const QByteArray markerPayload("the group's own");

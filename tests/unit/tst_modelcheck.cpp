@@ -5,9 +5,17 @@
 #include "TestSupport.h"
 #include "tst_lpt_rig.h"
 
+#include "graphics/DlgNVBI.h"
+#include "graphics/FontTab.h"
 #include "hrv450/simulator.h"
 #include "platform/core/SerialControl.h"
+#include "settings/CvOperations.h"
+#include "settings/CvTab.h"
 #include "settings/MemSwTab.h"
+#include "settings/OtherTab.h"
+#include "settings/PcTab.h"
+#include "settings/SerialNoReg.h"
+#include "settings/ShipmentRestore.h"
 #include "settings/ModelCheck.h"
 #include "settings/core/MemSwFrames.h"
 #include "shell/Lifecycle.h"
@@ -15,7 +23,11 @@
 #include "shell/core/Common.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTcpServer>
@@ -78,6 +90,59 @@ struct LinkRig {
     }
     MainWindow& w() { return program->window(); }
 };
+
+// Every operation the model check guards: its confirmation answers before
+// the check, and how it is started.
+struct Guarded {
+    const char* name;
+    QList<MsgBoxResult> confirm;
+    std::function<void(MainWindow&)> run;
+};
+const QList<Guarded>& guardedOperations()
+{
+    static const QList<Guarded> table{
+        {"memory switches, read", {}, [](MainWindow&) { GetMemSW(); }},
+        {"customized values, receive", {}, [](MainWindow&) { ReceiveCustomizedValues(); }},
+        {"customized values, register", {vbOK},
+         [](MainWindow& w) {
+             w.cv.ChkCVRegist->setChecked(true);
+             RegistCustomizedValues();
+         }},
+        {"printing configuration, register and initial set", {vbOK}, [](MainWindow&) { CmdPCRegistSet_Click(); }},
+        {"printing configuration, back to the initial set", {vbOK}, [](MainWindow&) { CmdPCRegistInit_Click(); }},
+        {"serial number", {vbOK},
+         [](MainWindow& w) {
+             w.other.TxtSerialNo->setText(QStringLiteral("AB12345678"));
+             CmdSerialNoReg_Click();
+         }},
+        {"restore memory switches", {vbYes}, [](MainWindow&) { RestoreMemSWShipValue(); }},
+        {"restore customized values", {vbYes}, [](MainWindow&) { RestoreCVShipValue(); }},
+        {"restore serial interface", {vbYes}, [](MainWindow&) { RestoreSerialIFShipValue(); }},
+        {"restore all", {vbYes}, [](MainWindow&) { CmdAllPrinterInit_Click(); }},
+        {"user font", {vbOK}, [](MainWindow&) { CmdEditFontRegist_Click(); }},
+        {"NV bit images", {vbOK},
+         [](MainWindow&) {
+             QDir().mkpath(NVBIFolder());
+             QFile f(NVBIFolder() + "/one.nvb");
+             if (!f.open(QIODevice::WriteOnly)) QFAIL("cannot write the NV bit image file");
+             f.write("VELNORIX    x\r\n0101\r\nFF\r\n");
+             f.close();
+             DlgNVBI d;
+             d.LstNVBIFile->setCurrentRow(d.LstNVBIFile->count() - 1);
+             d.CmdAddNVBI->click();
+             QCOMPARE(d.LstSelNVBI->count(), 1);
+             d.MnuFileRegist->trigger();
+         }},
+    };
+    return table;
+}
+
+QStringList families(const hrv450::Simulator& sim)
+{
+    QStringList out;
+    for (const QJsonObject& o : vxtest::simLog(sim)) out << o.value("family").toString();
+    return out;
+}
 }  // namespace
 
 class TestModelCheck : public QObject {
@@ -226,6 +291,32 @@ private slots:
             QVERIFY(t.LblMemSWComment->text().isEmpty());
         }
         QCOMPARE(vxtest::simHexOf(*r.sim, QStringLiteral("GS I")), QStringList{"1D4901"});
+        QVERIFY(r.w().isEnabled());
+    }
+
+    // The parallel link's send clears the flag for its own retry dialog: a No
+    // to the model question must still stop every guarded operation there,
+    // with nothing but the model query sent.
+    void refusedCheckStopsEveryOperation_data()
+    {
+        QTest::addColumn<int>("row");
+        for (int i = 0; i < guardedOperations().size(); ++i) QTest::newRow(guardedOperations()[i].name) << i;
+    }
+    void refusedCheckStopsEveryOperation()
+    {
+        QFETCH(int, row);
+        const Guarded& g = guardedOperations()[row];
+        LinkRig r(IfParallel);
+        r.sim->setModelId(QByteArray("\x40"));
+        r.program->boxes.script << g.confirm << vbNo;
+        g.run(r.w());
+        r.lpt->peripheral.flush();
+
+        const QStringList titles = r.program->boxes.titles();
+        QCOMPARE(titles.size(), g.confirm.size() + 1);
+        QCOMPARE(titles.last(), QStringLiteral("Register"));
+        QVERIFY(Common.CancelFlag);
+        QCOMPARE(families(*r.sim), QStringList{"GS I"});
         QVERIFY(r.w().isEnabled());
     }
 
