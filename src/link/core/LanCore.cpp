@@ -51,8 +51,9 @@ QString LanErrorText(int number, const QString& description)
     return QStringLiteral(" ") + QString::number(number) + QStringLiteral("  ") + description;
 }
 
-double LeadingNumber(const QString& text)
+double LeadingNumber(const QString& text, bool* found)
 {
+    if (found) *found = false;
     // Blanks, tabs and line feeds do not count anywhere in the text.
     QString s;
     for (QChar c : text)
@@ -69,6 +70,7 @@ double LeadingNumber(const QString& text)
         while (digit(i)) { num += s[i++]; ++digits; }
     }
     if (digits == 0) return 0.0;
+    if (found) *found = true;
     if (i < n && (s[i] == u'e' || s[i] == u'E' || s[i] == u'd' || s[i] == u'D')) {
         qsizetype j = i + 1;
         QString exp = QStringLiteral("e");
@@ -87,8 +89,9 @@ double LeadingNumber(const QString& text)
 
 std::optional<int> LanFieldValue(const QString& text, int maxValue, int minValue)
 {
-    const double v = LeadingNumber(text);
-    if (!std::isfinite(v)) return std::nullopt;
+    bool found = false;
+    const double v = LeadingNumber(text, &found);
+    if (!found || !std::isfinite(v)) return std::nullopt;
     // std::nearbyint rounds a half to the even neighbour (the default mode).
     const double r = std::nearbyint(v);
     if (r < minValue || r > maxValue) return std::nullopt;

@@ -33,10 +33,12 @@ QString LanErrorText(int number, const QString& description);
 
 // The number a text starts with, as a text box is read: blanks are skipped,
 // then an optional sign, digits, a fraction and an exponent; a text that does
-// not start with a number reads 0.
-double LeadingNumber(const QString& text);
+// not start with a number reads 0 (and found, when given, is false).
+double LeadingNumber(const QString& text, bool* found = nullptr);
 // A LAN field: the value rounded to the nearest whole number (a half to the
-// even neighbour), accepted when it lies from minValue to maxValue.
+// even neighbour), accepted when it lies from minValue to maxValue. A field
+// that holds no number is refused even where 0 is allowed: a cleared octet
+// must not turn the address into another one.
 std::optional<int> LanFieldValue(const QString& text, int maxValue, int minValue = 1);
 
 // The six LAN fields of the interface dialog: ports 1 to 9999, the first
