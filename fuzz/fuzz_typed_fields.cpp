@@ -58,6 +58,13 @@ void checkNvbiName(const QString& name)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // Qt warns on every name holding a NUL ("Broken filename"); a line per
+    // run would cost more than the run itself.
+    static const bool quiet = [] {
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+        return true;
+    }();
+    (void)quiet;
     const QString typed = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     checkLanFields(typed.split(u'\n'));
     checkNvbiName(typed);
