@@ -20,11 +20,11 @@ int vx_failio_present(void) { return 1; }
 
 static int matches(const char* call, const char* path)
 {
-    const char* spec = getenv("VX_FAILIO");
-    if (!spec || !path) return 0;
+    const char* rule = getenv("VX_FAILIO");
+    if (!rule || !path) return 0;
     const size_t n = strlen(call);
-    if (strncmp(spec, call, n) != 0 || spec[n] != ':') return 0;
-    return strstr(path, spec + n + 1) != NULL;
+    if (strncmp(rule, call, n) != 0 || rule[n] != ':') return 0;
+    return strstr(path, rule + n + 1) != NULL;
 }
 
 static int fdMatches(const char* call, int fd)

@@ -185,7 +185,7 @@ private slots:
         QTest::newRow("loopback") << QStringList{"5000", "5001", "127", "0", "0", "1"} << true
                                   << QList<int>{5000, 5001, 127, 0, 0, 1};
         QTest::newRow("zero in the third octet")
-            << QStringList{"9100", "9101", "192", "168", "0", "20"} << true << QList<int>{9100, 9101, 192, 168, 0, 20};
+            << QStringList{"9100", "9101", "127", "1", "0", "20"} << true << QList<int>{9100, 9101, 127, 1, 0, 20};
         QTest::newRow("first octet 0") << QStringList{"5000", "5001", "0", "1", "1", "1"} << false << QList<int>{};
         QTest::newRow("all valid") << QStringList{"5000", "5001", "127", "1", "2", "3"} << true
                                    << QList<int>{5000, 5001, 127, 1, 2, 3};
@@ -198,12 +198,10 @@ private slots:
         QTest::newRow("octet 256") << QStringList{"5000", "5001", "127", "1", "256", "1"} << false << QList<int>{};
         QTest::newRow("text") << QStringList{"5000", "5001", "abc", "1", "1", "1"} << false << QList<int>{};
         QTest::newRow("empty") << QStringList{"5000", "", "127", "1", "1", "1"} << false << QList<int>{};
-        QTest::newRow("octet 0") << QStringList{"5000", "5001", "192", "168", "0", "20"} << true
-                                 << QList<int>{5000, 5001, 192, 168, 0, 20};
-        // A cleared or mistyped octet is refused, not read as 0 (192.168.1.20
-        // must not silently become 192.168.0.20).
-        QTest::newRow("empty octet") << QStringList{"5000", "5001", "192", "168", "", "20"} << false << QList<int>{};
-        QTest::newRow("text octet") << QStringList{"5000", "5001", "192", "168", "x", "20"} << false << QList<int>{};
+        // A cleared or mistyped octet is refused, not read as 0: the address
+        // must not silently become another one.
+        QTest::newRow("empty octet") << QStringList{"5000", "5001", "127", "1", "", "20"} << false << QList<int>{};
+        QTest::newRow("text octet") << QStringList{"5000", "5001", "127", "1", "x", "20"} << false << QList<int>{};
         QTest::newRow("trailing text") << QStringList{"5000x", "5001", "127", "1", "1", "9z"} << true
                                        << QList<int>{5000, 5001, 127, 1, 1, 9};
     }

@@ -45,7 +45,7 @@ bool failioLoaded() { return dlsym(RTLD_DEFAULT, "vx_failio_present") != nullptr
 
 // VX_FAILIO for the duration of a scope.
 struct FailIo {
-    explicit FailIo(const QByteArray& spec) { qputenv("VX_FAILIO", spec); }
+    explicit FailIo(const QByteArray& rule) { qputenv("VX_FAILIO", rule); }
     ~FailIo() { qunsetenv("VX_FAILIO"); }
 };
 

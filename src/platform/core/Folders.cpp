@@ -21,7 +21,7 @@ QString executableFolder()
 }
 
 // Makes each missing folder of path, the ones of the program with mode 0700
-// as the base directory specification asks.
+// (private to the user, as XDG folders are meant to be).
 void makePath(const QString& path)
 {
     const QString clean = QDir::cleanPath(path);
