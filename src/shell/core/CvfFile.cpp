@@ -1,6 +1,5 @@
 #include "CvfFile.h"
 
-
 namespace vx {
 
 namespace {
