@@ -227,6 +227,48 @@ private slots:
         QVERIFY(!Common.CommError);
     }
 
+    // A UART's output queue drains at the line's pace (a pseudo-terminal's
+    // always reads empty): the byte loop keeps the queue within a few
+    // milliseconds of the line, so little is in flight when DSR drops, and
+    // sends the whole frame without a box.
+    void queueStaysWithinItsAllowance_data()
+    {
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<int>("allowed");  // bytes: about 6 ms of the line, at least 3
+        QTest::newRow("9600") << 9600 << 5;
+        QTest::newRow("115200") << 115200 << 69;
+    }
+    void queueStaysWithinItsAllowance()
+    {
+        QFETCH(int, baud);
+        QFETCH(int, allowed);
+        Rig r;
+        r.serial->Settings = QStringLiteral("%1,n,8,1").arg(baud);
+        const qint64 characterNs = 10 * 1'000'000'000LL / baud;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 busyUntil = 0;  // when the last queued byte has left
+        auto queued = [&] {
+            const qint64 left = busyUntil - clock.nsecsElapsed();
+            return left > 0 ? int((left + characterNs - 1) / characterNs) : 0;
+        };
+        int most = 0;
+        r.serial->outQueue = queued;
+        r.serial->onOutput = [&](quint8) {
+            most = qMax(most, queued());
+            busyUntil = qMax(busyUntil, clock.nsecsElapsed()) + characterNs;
+        };
+        const int bytes = 3 * allowed + 40;
+        SendHex(QString(QStringLiteral("41")).repeated(bytes));
+        QVERIFY(r.program->boxes.boxes.isEmpty());
+        QVERIFY(!Common.CommError);
+        QCOMPARE(r.serial->written.size(), bytes);
+        // The queue did fill (the loop does not wait for it to empty) but
+        // never held more than its allowance when a byte was added.
+        QVERIFY2(most <= allowed, qPrintable(QString::number(most)));
+        QVERIFY2(most >= allowed / 2, qPrintable(QString::number(most)));
+    }
+
     void settleWaits_data()
     {
         QTest::addColumn<int>("baud");

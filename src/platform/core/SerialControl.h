@@ -107,7 +107,8 @@ public:
     bool PortOpen() const override { return isOpen; }
     int InBufferCount() override { return static_cast<int>(input.size()); }
     void discardInput() override { input.clear(); }
-    int OutBufferCount() override { return stuckOutput ? 4096 : 0; }  // stuck: a full queue that never drains
+    // stuck: a full queue that never drains; outQueue, when set, models one.
+    int OutBufferCount() override { return stuckOutput ? 4096 : outQueue ? outQueue() : 0; }
     void discardOutput() override {}
     int Input() override
     {
@@ -129,6 +130,7 @@ public:
     bool failOpen = false, failClose = false;
     QByteArray input, written;
     std::function<void(quint8)> onOutput;
+    std::function<int()> outQueue;
 };
 
 }  // namespace vx
