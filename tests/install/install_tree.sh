@@ -5,9 +5,9 @@
 # switches, quit, start again; the settings must live in the XDG folders and
 # nothing may appear in the prefix. Then a C program finds TRELVOX through
 # pkg-config and links.
-# Usage: install_tree.sh BUILD_DIR SOURCE_DIR DRIVER_LIBRARY
+# Usage: install_tree.sh BUILD_DIR SOURCE_DIR DRIVER_LIBRARY LIBDIR
 set -euo pipefail
-build=$1 source=$2 driver=$3
+build=$1 source=$2 driver=$3 libdir=$4
 work=$(mktemp -d)
 sim=""
 cleanup() {
@@ -19,14 +19,17 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for f in bin/velnorix bin/hrv450-sim include/trelvox.h lib/libtrelvox.so lib/pkgconfig/trelvox.pc \
+for f in bin/velnorix bin/hrv450-sim bin/velnorix-hash-access-code include/trelvox.h \
+         "$libdir/libtrelvox.so" "$libdir/pkgconfig/trelvox.pc" \
          share/applications/velnorix.desktop share/icons/hicolor/scalable/apps/velnorix.svg \
-         share/doc/velnorix/README.md share/doc/velnorix/VELNORIX.site; do
+         share/man/man1/velnorix.1.gz share/doc/velnorix/README.md share/velnorix/VELNORIX.site \
+         etc/velnorix/VELNORIX.site; do
   [ -e "$prefix/$f" ] || fail "not installed: $f"
 done
-[ "$(objdump -p "$prefix/lib/libtrelvox.so" | awk '$1 == "SONAME" {print $2}')" = libtrelvox.so.1 ] ||
+[ "$(objdump -p "$prefix/$libdir/libtrelvox.so" | awk '$1 == "SONAME" {print $2}')" = libtrelvox.so.1 ] ||
   fail "libtrelvox.so has no soname libtrelvox.so.1"
-cmake -DLIB="$prefix/lib/libtrelvox.so.1" -P "$source/tests/mcast/check_exports.cmake" >/dev/null
+cmake -DLIB="$prefix/$libdir/libtrelvox.so.1" -P "$source/tests/mcast/check_exports.cmake" >/dev/null
+cmp "$prefix/etc/velnorix/VELNORIX.site" "$source/packaging/VELNORIX.site" || fail "another site file was installed"
 
 # The administrator's site file of this prefix points COM1 at the simulator.
 tty=$work/hrv450.tty
@@ -38,6 +41,9 @@ for _ in $(seq 100); do [ -e "$tty" ] && break; sleep 0.05; done
 mkdir -p "$prefix/etc/velnorix"
 printf 'COM1=%s\n' "$tty" >"$prefix/etc/velnorix/VELNORIX.site"
 chmod 644 "$prefix/etc/velnorix/VELNORIX.site"
+# Installing again keeps the administrator's site file.
+cmake --install "$build" --prefix "$prefix" >/dev/null
+grep -qxF "COM1=$tty" "$prefix/etc/velnorix/VELNORIX.site" || fail "installing again replaced the site file"
 
 home=$work/home
 mkdir -p "$home" "$work/runtime"
@@ -84,8 +90,8 @@ cat >"$work/use.c" <<'C'
 #include <stdio.h>
 int main(void) { return MC_Close() == -1 ? 0 : 1; } /* closing before any open fails */
 C
-export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig"
 # shellcheck disable=SC2046
 cc -std=c99 -Wall -Werror "$work/use.c" $(pkg-config --cflags --libs trelvox) -o "$work/use"
-LD_LIBRARY_PATH="$prefix/lib" "$work/use" || fail "the C program did not run against the installed library"
+LD_LIBRARY_PATH="$prefix/$libdir" "$work/use" || fail "the C program did not run against the installed library"
 echo "install tree ok"

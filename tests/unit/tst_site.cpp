@@ -86,6 +86,11 @@ private slots:
                                           << "/dev/ttyUSB1" << ttyS1 << "";
         QTest::newRow("comment is not a setting") << QByteArray("#ManagementSwitch=QQ\n") << "-Q" << "/dev/ttyS0"
                                                   << ttyS1 << "";
+        // The installation ships this file with every line a comment: it sets
+        // nothing and says nothing.
+        QFile shipped(QStringLiteral(VELNORIX_SOURCE_DIR "/packaging/VELNORIX.site"));
+        QVERIFY(shipped.open(QIODevice::ReadOnly));
+        QTest::newRow("site file as installed") << shipped.readAll() << "-Q" << "/dev/ttyS0" << ttyS1 << "";
         for (const char* bad : {"QQ", "-q", "-QQ", "Q", "-1", ""}) {
             QTest::addRow("malformed switch '%s' turns it off", bad)
                 << (QByteArray("ManagementSwitch=") + bad + "\nCOM1=/dev/ttyUSB0\n") << "" << "/dev/ttyUSB0" << ttyS1
