@@ -281,12 +281,15 @@ private slots:
         QCOMPARE(r.queue->jobs.last().bytes, expected);
         QVERIFY(r.program->boxes.boxes.isEmpty());
 
-        // A failing print system reports nothing and leaves CommError alone.
+        // A job the print system does not take is a failed send, with its reason.
         r.queue->answers = false;
         Common.CommError = false;
         SendHex(QStringLiteral("0A"));
-        QVERIFY(!Common.CommError);
-        QVERIFY(r.program->boxes.boxes.isEmpty());
+        QVERIFY(Common.CommError);
+        QCOMPARE(r.program->boxes.titles(), QStringList{"Print Error!"});
+        QCOMPARE(r.program->boxes.boxes[0].text,
+                 QStringLiteral("Failed to send data to Windows driver.\r\nhrv450 : no print scheduler answers"));
+        QCOMPARE(r.program->boxes.boxes[0].style, unsigned(vbOKOnly | vbExclamation));
     }
 
     void usbSendsNothing()
