@@ -27,6 +27,13 @@ qint64 g_budget[2] = {kLanReceiveBudget, kLanReceiveBudget};
 // A connect attempt that failed while LANConnect waited for it.
 bool g_connectFailed = false;
 
+// What arrived on either socket since the last frame went out, as hex text.
+// The printer's reply comes in during the send's own waits, so a later
+// receive finds the socket empty; File > Receive Data shows this instead.
+// Kept to what one receive may take, the first bytes first.
+QString g_sinceLastFrame;
+constexpr qsizetype kSinceLastFrameDigits = 2 * kLanReceiveBudget;
+
 SocketControl& sendSocket() { return *Main().link.LANProt; }
 SocketControl& receiveSocket() { return *Main().link.LANProtRec; }
 
@@ -66,6 +73,7 @@ void LANReceiveFrom(SocketControl& s, qint64& budget)
     if (!data.isEmpty()) {
         AddReceiveLog(u'L', data);
         Common.ReceiveBuffer += data;
+        g_sinceLastFrame += data.left(kSinceLastFrameDigits - g_sinceLastFrame.size());
     }
     Common.LanDataArrived = false;
 }
@@ -98,6 +106,7 @@ void LANOpen()
     Common.LanLinkDown = Common.PrevLanLinkDown = false;
     Common.LanConnected = false;
     Common.NoLanPrinter = false;
+    g_sinceLastFrame.clear();
 
     LANShowMessage(QStringLiteral("LAN Open"));
     p.FraLANIF->show();
@@ -130,6 +139,7 @@ void LANClose()
     // Nothing read after the close belongs to any request.
     sendSocket().DiscardInput();
     receiveSocket().DiscardInput();
+    g_sinceLastFrame.clear();
     m.link.FraLANIF->hide();
     Common.CommError = true;
     Common.LanLinkDown = Common.PrevLanLinkDown = true;
@@ -212,6 +222,7 @@ void LANSendHex(const QString& HexData)
                    vbOKOnly | vbExclamation, L("送信エラー", "Send Error"));
         } else {
             const QList<QByteArray> chunks = LanChunks(HexData);
+            g_sinceLastFrame.clear();
             bool complete = true;
             for (qsizetype i = 0; i < chunks.size(); ++i) {
                 const QByteArray& c = chunks[i];
@@ -248,6 +259,13 @@ void LANReceive()
 {
     g_budget[1] = kLanReceiveBudget;
     LANReceive(receiveSocket());
+}
+
+QString TakeLanReceivedSinceLastFrame()
+{
+    QString data;
+    data.swap(g_sinceLastFrame);
+    return data;
 }
 
 void LANProt_Error(int Number, const QString& Description)

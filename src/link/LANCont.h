@@ -22,6 +22,9 @@ void LANSendChunk(int n);
 void LANReceive(SocketControl& Socket);
 // The receive driver of the dispatch: the receive socket.
 void LANReceive();
+// The bytes (hex text) that arrived on either socket since the last frame
+// was sent; they are forgotten once taken.
+QString TakeLanReceivedSinceLastFrame();
 void LANShowMessage(const QString& Msg);
 void LANHideMessage();
 

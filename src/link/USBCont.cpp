@@ -1,14 +1,59 @@
 #include "USBCont.h"
 
+#include "platform/core/Clock.h"
+#include "platform/core/MsgBox.h"
 #include "settings/InfoTab.h"
 #include "shell/MainWindow.h"
 #include "shell/core/Common.h"
 
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QThread>
 #include <QTimer>
 
 namespace vx {
+namespace {
+// The user hears once per operation that nothing went over USB: an operation
+// that goes on after the first refusal (a model check answered Yes, the steps
+// of an automatic registration) clears CommError again and must not repeat it.
+// The operation is over when the loop that ran its handler takes events again
+// outside any of its waits and boxes.
+struct Notice {
+    bool given = false;
+    int depth = 0;  // DispatchDepth() of the handler that was told
+    int level = 0;  // the event-loop level it ran in
+} g_notice;
+
+void watchForOperationEnd()
+{
+    QTimer::singleShot(100, QCoreApplication::instance(), [] {
+        if (!g_notice.given) return;
+        if (DispatchDepth() > g_notice.depth || QThread::currentThread()->loopLevel() > g_notice.level) {
+            watchForOperationEnd();
+            return;
+        }
+        g_notice.given = false;
+    });
+}
+
+// There is no USB transport: nothing is sent or received, and the caller
+// must not take it for done.
+void refuseUsb()
+{
+    Common.CommError = true;
+    if (g_notice.given) return;
+    g_notice = {true, DispatchDepth(), QThread::currentThread()->loopLevel()};
+    MsgBox(L("ＵＳＢインターフェースではデータの送受信ができません。データは送信も受信もされていません。\r\n"
+             "ＵＳＢシリアル変換器をシリアルＩ／Ｆで使用するか（VELNORIX.site に COMn=/dev/ttyUSBn と書いて、"
+             "そのデバイスを COMn に割り当てます）、ＬＡＮＩ／Ｆを使用してください。",
+             "USB interface cannot send or receive data. No data was sent or received.\r\n"
+             "Please use a USB serial adapter on the Serial Interface (map its device to COMn with a line "
+             "COMn=/dev/ttyUSBn in VELNORIX.site), or the LAN Interface."),
+           vbOKOnly | vbExclamation, L("ＵＳＢインターフェース", "USB Interface"));
+    if (QCoreApplication::instance()) watchForOperationEnd();
+}
+}  // namespace
 
 void USBOpen()
 {
@@ -28,6 +73,7 @@ void USBOpen()
     Common.CommError = true;
     Common.UsbLinkDown = true;
     Common.PrevUsbLinkDown = true;
+    g_notice.given = false;
 }
 
 void USBClose()
@@ -39,8 +85,7 @@ void USBClose()
     Common.PrevUsbLinkDown = true;
 }
 
-// The USB link has no transport: sends and receives do nothing.
-void USBSendHex(const QString&) {}
-void USBReceive() {}
+void USBSendHex(const QString&) { refuseUsb(); }
+void USBReceive() { refuseUsb(); }
 
 }  // namespace vx

@@ -1,6 +1,7 @@
 #include "WinDCont.h"
 
 #include "link/core/HexCodec.h"
+#include "platform/core/MsgBox.h"
 #include "settings/InfoTab.h"
 #include "shell/MainWindow.h"
 #include "shell/core/Common.h"
@@ -57,10 +58,15 @@ QByteArray WinDJobBytes(const QString& HexData)
 
 void WinDSendHex(const QString& HexData)
 {
-    // A failed job is the print system's business: it reports nothing here
-    // and leaves CommError as it was.
+    // A job the print system did not take (queue rejecting or gone, no
+    // permission, no scheduler) never reaches the printer: the caller must not
+    // take the frame for sent. A job taken and held (queue stopped) is sent.
     QString error;
-    printQueue().printRaw(g_output.deviceName, WinDJobBytes(HexData), &error);
+    if (printQueue().printRaw(g_output.deviceName, WinDJobBytes(HexData), &error)) return;
+    Common.CommError = true;
+    MsgBox(L("Ｗｉｎｄｏｗｓドライバへデータを送信できませんでした。", "Failed to send data to Windows driver.") +
+               QStringLiteral("\r\n") + g_output.deviceName + QStringLiteral(" : ") + error,
+           vbOKOnly | vbExclamation, QStringLiteral("Print Error!"));
 }
 
 }  // namespace vx

@@ -78,7 +78,13 @@ bool CupsPrintQueue::printRaw(const QString& deviceName, const QByteArray& bytes
         return false;
     };
     http_t* http = connectScheduler();
-    if (!http) return fail(QStringLiteral("no print scheduler answers"));
+    if (!http) {
+        // A failed connect leaves its own reason ("Host is down", "Name or
+        // service not known") as the last error.
+        const QString why = cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE ? text(cupsLastErrorString()) : QString();
+        return fail(why.isEmpty() ? QStringLiteral("no print scheduler answers")
+                                  : QStringLiteral("no print scheduler answers (%1)").arg(why));
+    }
     const QByteArray queue = deviceName.toUtf8();
     const int job = cupsCreateJob(http, queue.constData(), "VELNORIX", 0, nullptr);
     if (job <= 0) {

@@ -2,6 +2,7 @@
 
 #include "OtherTab.h"
 #include "link/Dispatch.h"
+#include "link/LANCont.h"
 #include "platform/core/Clock.h"
 #include "platform/core/MsgBox.h"
 #include "settings/core/OtherFrames.h"
@@ -58,6 +59,9 @@ void MnuFileReceiveData_Click()
     // 255: the parallel receive stays quiet when nothing arrives.
     Common.RequestCode = 255;
     ReceiveData();
+    // Over LAN the printer's reply arrives during the send's own waits and
+    // is already taken in by then: show what came since the last frame.
+    if (Common.Interface == IfLAN) Common.ReceiveBuffer = TakeLanReceivedSinceLastFrame();
 
     const QString title = QStringLiteral("Receive data");
     const QString text = ReceiveDataText(Common.ReceiveBuffer, Common.Language);

@@ -9,9 +9,11 @@
 #include "link/LinkControl.h"
 #include "link/WinDCont.h"
 #include "platform/PrintQueue.h"
+#include "settings/MemSwTab.h"
 #include "shell/MainWindow.h"
 #include "shell/core/Common.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
@@ -20,6 +22,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -157,6 +160,98 @@ private slots:
         QCOMPARE(connections, 1);
         disconnect(counter);
         QCOMPARE(p.boxes.titles(), QStringList{"Windows Driver use"});
+    }
+
+    // A job the scheduler does not take is no send: the window says why and
+    // never "Sent MemSW Data", and the printer gets nothing.
+    void refusedJobIsNoSend_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("japanese");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("queue rejecting") << "reject" << false << "not accepting jobs";
+        QTest::newRow("queue rejecting, Japanese") << "reject" << true << "not accepting jobs";
+        QTest::newRow("queue gone") << "remove" << false << "";
+        QTest::newRow("no permission") << "forbid" << false << "Forbidden";
+        QTest::newRow("no scheduler") << "no scheduler" << false << "no print scheduler answers";
+    }
+    void refusedJobIsNoSend()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, japanese);
+        QFETCH(QString, reason);
+        needScheduler();
+        addQueue("hrv450", QStringLiteral("socket://127.0.0.1:%1").arg(m_sim->tcpSendPort()));
+        const QByteArray server = qgetenv("CUPS_SERVER");
+        QTemporaryDir empty;
+        auto restore = qScopeGuard([&] {
+            qputenv("CUPS_SERVER", server);
+            runScript({"accept", m_dir.path(), "hrv450"});
+            runScript({"permit", m_dir.path(), "hrv450"});
+        });
+        ProgramOptions o;
+        o.activate = false;
+        o.japanese = japanese;
+        Program p(std::move(o));
+        Common.Interface = IfWinDriver;
+        p.window().show();
+        QVERIFY(vxtest::waitFor([] { return !Common.StartUpMode; }));
+        p.boxes.clear();
+        m_sim->clearLog();
+
+        if (how == QLatin1String("no scheduler"))
+            qputenv("CUPS_SERVER", (empty.path() + QStringLiteral("/cups.sock")).toLocal8Bit());
+        else
+            QVERIFY(runScript({how, m_dir.path(), "hrv450"}));
+
+        MemSwTab& t = p.window().memsw;
+        p.window().MnuSetModelCheck->setChecked(false);  // the driver link cannot read the model
+        p.boxes.script << vbOK;
+        t.CmdMemSW[3]->click();
+        QVERIFY(Common.CommError);
+        QVERIFY(t.LblMemSWComment->text() != QStringLiteral("Sent MemSW Data"));
+        QVERIFY2(p.boxes.titles().count(QStringLiteral("Print Error!")) == 1, qPrintable(p.boxes.titles().join(" / ")));
+        const MsgBoxRequest box = p.boxes.boxes[p.boxes.titles().indexOf(QStringLiteral("Print Error!"))];
+        QCOMPARE(box.icon(), unsigned(vbExclamation));
+        QCOMPARE(box.buttons(), unsigned(vbOKOnly));
+        const QString head = japanese ? QStringLiteral("Ｗｉｎｄｏｗｓドライバへデータを送信できませんでした。")
+                                      : QStringLiteral("Failed to send data to Windows driver.");
+        QVERIFY2(box.text.startsWith(head + QStringLiteral("\r\nhrv450 : ")), qPrintable(box.text));
+        QVERIFY2(box.text.size() > head.size() + 11, "the print system's reason follows");
+        QVERIFY2(box.text.contains(reason), qPrintable(box.text));
+        QTest::qWait(300);
+        QCOMPARE(loggedHex(*m_sim), QString());
+    }
+
+    // A stopped queue takes the job and holds it: that is a send, and the
+    // printer gets it once the queue prints again.
+    void heldJobIsSent()
+    {
+        needScheduler();
+        addQueue("hrv450", QStringLiteral("socket://127.0.0.1:%1").arg(m_sim->tcpSendPort()));
+        auto restore = qScopeGuard([&] { runScript({"enable", m_dir.path(), "hrv450"}); });
+        ProgramOptions o;
+        o.activate = false;
+        Program p(std::move(o));
+        Common.Interface = IfWinDriver;
+        p.window().show();
+        QVERIFY(vxtest::waitFor([] { return !Common.StartUpMode; }));
+        p.boxes.clear();
+        m_sim->clearLog();
+        QVERIFY(runScript({"disable", m_dir.path(), "hrv450"}));
+
+        MemSwTab& t = p.window().memsw;
+        p.window().MnuSetModelCheck->setChecked(false);  // the driver link cannot read the model
+        p.boxes.script << vbOK;
+        t.CmdMemSW[3]->click();
+        QVERIFY(!Common.CommError);
+        QCOMPARE(t.LblMemSWComment->text(), QStringLiteral("Sent MemSW Data"));
+        QVERIFY(!p.boxes.titles().contains(QStringLiteral("Print Error!")));
+        QTest::qWait(300);
+        QCOMPARE(loggedHex(*m_sim), QString());
+        QVERIFY(runScript({"enable", m_dir.path(), "hrv450"}));
+        QVERIFY2(vxtest::waitFor([&] { return loggedHex(*m_sim).startsWith(QStringLiteral("0D0A")); }, 30000),
+                 qPrintable("printer saw " + loggedHex(*m_sim)));
     }
 
     void noQueue()

@@ -10,12 +10,14 @@
 #include "platform/core/Clock.h"
 #include "platform/core/SocketControl.h"
 #include "settings/MemSwTab.h"
+#include "settings/OtherTab.h"
 #include "shell/MainWindow.h"
 #include "shell/core/Common.h"
 
 #include <QAction>
 #include <QDir>
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QJsonDocument>
@@ -296,6 +298,48 @@ private slots:
                                 3000));
         QCOMPARE(r.w().other.LstRecData->count(), 2);
         QVERIFY(r.titles().isEmpty());
+    }
+
+    // File > Receive Data shows what the printer sent since the last frame
+    // (its reply came in during the send's own waits), then forgets it.
+    void receiveDataShowsWhatCameSinceTheLastFrame()
+    {
+        LanRig r;
+        MainWindow& w = r.w();
+        OtherTab& t = w.other;
+        auto receiveBox = [&] {
+            r.program->boxes.clear();
+            w.MnuFileReceiveData->trigger();
+            const QStringList titles = r.titles();
+            return titles == QStringList{"Receive data"} ? r.program->boxes.boxes[0].text
+                                                         : QStringLiteral("boxes: ") + titles.join(" / ");
+        };
+        auto sendByHand = [&](const QString& hex) {
+            t.ChkSendDataHex->setChecked(true);
+            t.TxtSendData->setText(hex);
+            t.CmdSendData->click();
+        };
+        const QString noData = QStringLiteral("No Receive Data");
+        QCOMPARE(receiveBox(), noData);
+
+        sendByHand("1d4943");  // GS I 67: the model name
+        QCOMPARE(t.LstRecData->item(t.LstRecData->count() - 1)->text(), QStringLiteral("L255:  5F4852562D34353000"));
+        QCOMPARE(receiveBox(), QStringLiteral("Receive data length= 9\r\n5Fh, 48h, 52h, 56h, 2Dh, 34h, 35h, 30h, 00h, "));
+        QCOMPARE(receiveBox(), noData);
+
+        // Only what came after the last frame counts.
+        sendByHand("1d4901");
+        sendByHand("0a");
+        QCOMPARE(receiveBox(), noData);
+
+        // A reply on both sockets: on the send connection and through the
+        // receive socket, where the printer connects back.
+        r.sim.setTcpReplyTarget(r.receivePort);
+        const int lines = t.LstRecData->count();
+        sendByHand("1d4901");
+        QVERIFY(vxtest::waitFor([&] { return t.LstRecData->count() == lines + 2; }, 3000));
+        QCOMPARE(receiveBox(), QStringLiteral("Receive data length= 2\r\n75h, 75h, "));
+        QCOMPARE(receiveBox(), noData);
     }
 
     void receiveSocketRefusesOtherPeers()

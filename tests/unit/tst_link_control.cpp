@@ -11,12 +11,16 @@
 #include "platform/core/SerialControl.h"
 #include "platform/core/SocketControl.h"
 #include "settings/InfoTab.h"
+#include "settings/MemSwTab.h"
+#include "platform/core/Clock.h"
 #include "shell/MainWindow.h"
 #include "shell/core/Common.h"
 
 #include <QAction>
 #include <QGroupBox>
+#include <QEventLoop>
 #include <QLabel>
+#include <QPushButton>
 #include <QTcpServer>
 #include <QTimer>
 #include <QtTest>
@@ -281,33 +285,105 @@ private slots:
         QCOMPARE(r.queue->jobs.last().bytes, expected);
         QVERIFY(r.program->boxes.boxes.isEmpty());
 
-        // A failing print system reports nothing and leaves CommError alone.
+        // A job the print system does not take is a failed send, with its reason.
         r.queue->answers = false;
         Common.CommError = false;
         SendHex(QStringLiteral("0A"));
-        QVERIFY(!Common.CommError);
-        QVERIFY(r.program->boxes.boxes.isEmpty());
+        QVERIFY(Common.CommError);
+        QCOMPARE(r.program->boxes.titles(), QStringList{"Print Error!"});
+        QCOMPARE(r.program->boxes.boxes[0].text,
+                 QStringLiteral("Failed to send data to Windows driver.\r\nhrv450 : no print scheduler answers"));
+        QCOMPARE(r.program->boxes.boxes[0].style, unsigned(vbOKOnly | vbExclamation));
     }
 
-    void usbSendsNothing()
+    void usbIsRefusedOncePerOperation_data()
     {
-        Rig r([] { Common.Interface = IfUSB; });
+        QTest::addColumn<bool>("japanese");
+        QTest::newRow("English") << false;
+        QTest::newRow("Japanese") << true;
+    }
+    void usbIsRefusedOncePerOperation()
+    {
+        QFETCH(bool, japanese);
+        Rig r([] { Common.Interface = IfUSB; }, true, japanese);
         MainWindow& w = r.w();
-        QCOMPARE(w.link.FraUSBIF->title(), QStringLiteral("USB Interface"));
+        const QString title = japanese ? QStringLiteral("ＵＳＢインターフェース") : QStringLiteral("USB Interface");
+        QCOMPARE(w.link.FraUSBIF->title(), title);
         QVERIFY(!w.link.ShpUSBOpen->isHidden());
         QCOMPARE(w.link.ShpUSBOpen->fillColor(), Lamp::Red);
         QCOMPARE(w.link.LblUSBCondition->text(), QStringLiteral("FTDI"));
         QVERIFY(!w.info.FraDIPSwitch->isHidden());
         QVERIFY(Common.CommError);
         QVERIFY(Common.UsbLinkDown);
+        QVERIFY(r.program->boxes.boxes.isEmpty());
+
+        // One operation: a send, then the caller clears the flag and goes on
+        // (with a wait between) to a receive and another send.
         Common.CommError = false;
         Common.ReceiveBuffer.clear();
         SendHex(QStringLiteral("1D4901"));
+        QVERIFY(Common.CommError);
+        QCOMPARE(r.program->boxes.titles(), QStringList{title});
+        const MsgBoxRequest box = r.program->boxes.boxes[0];
+        QCOMPARE(box.style, unsigned(vbOKOnly | vbExclamation));
+        QVERIFY(box.text.contains(QStringLiteral("/dev/ttyUSBn")));
+        QVERIFY(box.text.contains(QStringLiteral("COMn")));
+        QVERIFY(box.text.contains(QStringLiteral("VELNORIX.site")));
+        if (japanese) {
+            QVERIFY2(box.text.contains(QStringLiteral("送信も受信もされていません")), qPrintable(box.text));
+            QVERIFY(box.text.contains(QStringLiteral("シリアルＩ／Ｆ")));
+            QVERIFY(box.text.contains(QStringLiteral("ＬＡＮＩ／Ｆ")));
+        } else {
+            QVERIFY2(box.text.contains(QStringLiteral("No data was sent or received.")), qPrintable(box.text));
+            QVERIFY(box.text.contains(QStringLiteral("USB serial adapter on the Serial Interface")));
+            QVERIFY(box.text.contains(QStringLiteral("LAN Interface")));
+        }
+        Wait(300);
+        Common.CommError = false;
         ReceiveData();
-        QVERIFY(!Common.CommError);
+        QVERIFY(Common.CommError);
+        Common.CommError = false;
+        SendHex(QStringLiteral("0A"));
+        QVERIFY(Common.CommError);
         QVERIFY(Common.ReceiveBuffer.isEmpty());
         QVERIFY(r.queue->jobs.isEmpty());
-        QVERIFY(r.program->boxes.boxes.isEmpty());
+        QCOMPARE(r.program->boxes.boxes.size(), 1);
+
+        // Back in the program's loop the operation is over: the next one is
+        // told again, a receive as well as a send.
+        QTest::qWait(300);
+        Common.CommError = false;
+        ReceiveData();
+        QVERIFY(Common.CommError);
+        QVERIFY(Common.ReceiveBuffer.isEmpty());
+        QCOMPARE(r.program->boxes.boxes.size(), 2);
+        QCOMPARE(r.program->boxes.boxes[1].text, box.text);
+    }
+
+    // A memory-switch write on USB is no send, and is told once, though the
+    // model check's question is answered Yes and the write clears the flag again.
+    void usbMemSwWriteIsNotSent()
+    {
+        Rig r([] { Common.Interface = IfUSB; });
+        MainWindow& w = r.w();
+        w.MnuSetModelCheck->setChecked(true);
+        vx::setMsgBoxPresenter([&r](const MsgBoxRequest& req) {
+            r.program->boxes.boxes << req;
+            if (req.title == QLatin1String("Register")) {
+                // The user reads the question in a modal box for a while.
+                QEventLoop box;
+                QTimer::singleShot(300, &box, &QEventLoop::quit);
+                box.exec();
+            }
+            return vxtest::goOn(req);
+        });
+        Common.Interactive = true;
+        w.memsw.CmdMemSW[3]->click();
+        QVERIFY(Common.CommError);
+        QVERIFY(w.memsw.LblMemSWComment->text() != QStringLiteral("Sent MemSW Data"));
+        const QStringList titles = r.program->boxes.titles();
+        QCOMPARE(titles.count(QStringLiteral("USB Interface")), 1);
+        QVERIFY2(titles.contains(QStringLiteral("Register")), qPrintable(titles.join(" / ")));
     }
 
     void lanPanelTexts_data()

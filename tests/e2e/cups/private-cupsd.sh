@@ -10,6 +10,9 @@
 #                                        test leaves no scheduler behind.
 #   private-cupsd.sh add DIR NAME URI    add a raw queue (no filters), enabled
 #   private-cupsd.sh remove DIR NAME     delete a queue
+#   private-cupsd.sh reject|accept DIR NAME    the queue refuses / takes new jobs
+#   private-cupsd.sh disable|enable DIR NAME   the queue holds / prints its jobs
+#   private-cupsd.sh forbid|permit DIR NAME    no user may / every user may print
 #   private-cupsd.sh stop DIR            stop it
 set -euo pipefail
 
@@ -45,6 +48,16 @@ WebInterface No
 LogLevel warn
 MaxLogSize 0
 <Policy default>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+<Policy forbidden>
+  <Limit Create-Job Print-Job Print-URI Validate-Job Send-Document>
+    AuthType Default
+    Require user velnorix-nobody-at-all
+    Order deny,allow
+  </Limit>
   <Limit All>
     Order deny,allow
   </Limit>
@@ -100,6 +113,15 @@ remove)
   name=${3:?queue name}
   "$(find_tool lpadmin)" -x "$name"
   ;;
+reject|accept|disable|enable)
+  name=${3:?queue name}
+  "$(find_tool "cups$cmd")" "$name"
+  ;;
+forbid|permit)
+  name=${3:?queue name}
+  policy=forbidden; [ "$cmd" = permit ] && policy=default
+  "$(find_tool lpadmin)" -p "$name" -o printer-op-policy="$policy"
+  ;;
 stop)
   if [ -f "$dir/cupsd.pid" ]; then
     pid=$(cat "$dir/cupsd.pid")
@@ -110,7 +132,7 @@ stop)
   fi
   ;;
 *)
-  echo "usage: $0 start|add|remove|stop DIR ..." >&2
+  echo "usage: $0 start|add|remove|reject|accept|disable|enable|forbid|permit|stop DIR ..." >&2
   exit 2
   ;;
 esac
