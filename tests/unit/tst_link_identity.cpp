@@ -206,11 +206,12 @@ private:
         return true;
     }
 
-    // Runs the current test function and row again in private user, network,
-    // UTS and mount namespaces, after setup (sh). There the host name is
-    // "vx-host", names are looked up in the given hosts file alone (so no
-    // look-up leaves the machine), and only the loopback and what setup adds
-    // exist. Skips where such namespaces cannot be made.
+    // Runs the current test function and row again in private network, UTS
+    // and mount namespaces (and a user namespace where allowed), after setup
+    // (sh). There the host name is "vx-host", names are looked up in the
+    // given hosts file alone (so no look-up leaves the machine), and only the
+    // loopback and what setup adds exist. Skips where such namespaces cannot
+    // be made.
     static void runInPrivateNetwork(const QByteArray& hosts, const QString& setup)
     {
         const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
@@ -239,11 +240,18 @@ private:
         p.setProcessEnvironment(env);
         const QString test = QString::fromLatin1(QTest::currentTestFunction()) + u':' +
                              QString::fromUtf8(QTest::currentDataTag());
-        p.start(unshare, {"-rnum", "sh", "-c", script, QCoreApplication::applicationFilePath(), test});
+        // A user namespace of its own first; plain root may be allowed the
+        // other namespaces where user namespaces are refused.
+        QProcess probe;
+        probe.start(unshare, {"-rnum", "true"});
+        const bool userNamespace = probe.waitForFinished(10000) && probe.exitCode() == 0;
+        const QString flags = userNamespace || ::geteuid() != 0 ? QStringLiteral("-rnum") : QStringLiteral("-num");
+        p.start(unshare, {flags, "sh", "-c", script, QCoreApplication::applicationFilePath(), test});
         QVERIFY(p.waitForFinished(30000));
         const QByteArray out = p.readAllStandardOutput() + p.readAllStandardError();
         if (p.exitCode() == 77 || out.contains("unshare failed"))
-            QSKIP(qPrintable("no private user, network, UTS and mount namespaces here: " + out.trimmed()));
+            QSKIP(qPrintable("no private network, UTS and mount namespaces here (unshare " + flags + "): " +
+                             out.trimmed()));
         QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, out.constData());
         QVERIFY2(out.contains("PASS   : TestLinkIdentity::" + test.toUtf8().replace(':', '(') + ')'), out.constData());
     }
