@@ -8,7 +8,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 using namespace vx;
 
@@ -103,17 +108,29 @@ private slots:
         QCOMPARE(ip ? IpText(*ip) : QString(), expected);
     }
 
-    // A private network namespace with two adapters (a veth pair) and only a
-    // loopback entry for the host name: the address shown is the first IPv4
-    // address of the adapter whose MAC address is shown.
-    void adapterAddressWhenTheHostNameIsLoopback()
+    // A private network with two adapters (a veth pair) and a host name
+    // of its own: an address of the host name that is not a loopback is
+    // shown; otherwise the first IPv4 address of the adapter whose MAC
+    // address is shown.
+    void addressInAPrivateNetwork_data()
     {
-        if (qEnvironmentVariableIsSet("VX_IN_VETH_NETNS")) {
+        QTest::addColumn<QByteArray>("hosts");
+        QTest::addColumn<QString>("expected");  // empty: the shown adapter's first address
+        QTest::newRow("host name on the loopback") << QByteArray("127.0.0.1 localhost vx-host\n") << "";
+        QTest::newRow("Debian's 127.0.1.1") << QByteArray("127.0.0.1 localhost\n127.0.1.1 vx-host\n") << "";
+        QTest::newRow("no entry for the host name") << QByteArray("127.0.0.1 localhost\n") << "";
+        QTest::newRow("an address after 127.0.1.1")
+            << QByteArray("127.0.1.1 vx-host\n198.51.100.17 vx-host\n") << "198.51.100.17";
+    }
+    void addressInAPrivateNetwork()
+    {
+        if (inPrivateNetwork()) {
+            QVERIFY(takeOwnHostName());
             std::array<quint8, 6> mac{};
             const QString macText = GetMACAddress(mac);
             QVERIFY(!macText.isEmpty());
             QString shown;
-            // (sysfs still shows the machine's own adapters here: ask ip.)
+            // (sysfs may still show the machine's own adapters here: ask ip.)
             for (const QString& name : {QStringLiteral("vxa"), QStringLiteral("vxb")}) {
                 QProcess ipTool;
                 ipTool.start(QStringLiteral("ip"), {"-o", "link", "show", "dev", name});
@@ -123,61 +140,120 @@ private slots:
                 if (m.captured(1).toUpper().replace(u':', u'-') == macText) shown = name;
             }
             QVERIFY2(!shown.isEmpty(), qPrintable(macText));
-            for (const Ipv4Octets& ip : HostNameIPv4Addresses())
-                if (ip[0] != 127) QSKIP("the host name resolves to a real address here");
+            QFETCH(QString, expected);
+            if (expected.isEmpty()) expected = shown == "vxa" ? "198.51.100.7" : "198.51.100.8";
             std::array<quint8, 4> ip{};
-            QCOMPARE(GetLocalIPAddress(ip), shown == "vxa" ? QStringLiteral("198.51.100.7") : QStringLiteral("198.51.100.8"));
+            QCOMPARE(GetLocalIPAddress(ip), expected);
+            QCOMPARE(IpText(ip), expected);
             return;
         }
-        const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
-        const QString ipTool = QStandardPaths::findExecutable(QStringLiteral("ip"));
-        if (unshare.isEmpty() || ipTool.isEmpty()) QSKIP("unshare or ip is not installed");
-        const QString script = QStringLiteral(
-            "ip link add vxa type veth peer name vxb || exit 77; "
-            "ip addr add 198.51.100.7/24 dev vxa; ip addr add 198.51.100.8/24 dev vxb; "
-            "ip addr add 198.51.100.17/24 dev vxa; "
-            "ip link set vxa up; ip link set vxb up; ip link set lo up; "
-            "exec \"$0\" adapterAddressWhenTheHostNameIsLoopback");
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VX_IN_VETH_NETNS"), QStringLiteral("1"));
-        p.setProcessEnvironment(env);
-        p.start(unshare, {"-rn", "sh", "-c", script, QCoreApplication::applicationFilePath()});
-        QVERIFY(p.waitForFinished(30000));
-        const QByteArray out = p.readAllStandardOutput() + p.readAllStandardError();
-        if (out.contains("unshare failed") || out.contains("Operation not permitted") || p.exitCode() == 77)
-            QSKIP("no private network namespace with a veth pair here");
-        if (out.contains("SKIP   :")) QSKIP("the host name resolves to a real address here");
-        QVERIFY2(p.exitCode() == 0, out.constData());
+        QFETCH(QByteArray, hosts);
+        runInPrivateNetwork(hosts,
+                            "ip link add vxa type veth peer name vxb || exit 77; "
+                            "ip addr add 198.51.100.7/24 dev vxa; ip addr add 198.51.100.8/24 dev vxb; "
+                            "ip addr add 198.51.100.17/24 dev vxa; "
+                            "ip link set vxa up; ip link set vxb up; ");
     }
 
-    // In a network namespace of its own the machine has only a loopback: no
-    // adapter address, the array untouched, nothing shown.
+    // In a network of its own the machine has only a loopback: no adapter
+    // address, the array untouched, nothing shown.
+    void withoutAnyAdapter_data()
+    {
+        QTest::addColumn<QByteArray>("hosts");
+        QTest::newRow("host name on the loopback") << QByteArray("127.0.0.1 localhost\n127.0.1.1 vx-host\n");
+        QTest::newRow("no entry for the host name") << QByteArray("127.0.0.1 localhost\n");
+    }
     void withoutAnyAdapter()
     {
-        if (qEnvironmentVariableIsSet("VX_IN_EMPTY_NETNS")) {
+        if (inPrivateNetwork()) {
+            QVERIFY(takeOwnHostName());
             std::array<quint8, 6> mac{};
             QVERIFY(GetMACAddress(mac).isEmpty());
             QCOMPARE(mac, (std::array<quint8, 6>{}));
-            // The host name's loopback entry is no address of this computer.
             std::array<quint8, 4> ip{};
-            const QString text = GetLocalIPAddress(ip);
-            if (!text.isEmpty()) QVERIFY2(ip[0] != 127, qPrintable(text));
-            else QCOMPARE(ip, (std::array<quint8, 4>{}));
+            QCOMPARE(GetLocalIPAddress(ip), QString());
+            QCOMPARE(ip, (std::array<quint8, 4>{}));
             return;
         }
+        QFETCH(QByteArray, hosts);
+        runInPrivateNetwork(hosts, "");
+    }
+
+private:
+    static bool inPrivateNetwork() { return qEnvironmentVariableIsSet("VX_PRIVATE_NETWORK"); }
+
+    static QByteArray utsNamespace()
+    {
+        char target[64] = {};
+        const ssize_t n = ::readlink("/proc/self/ns/uts", target, sizeof target - 1);
+        return n > 0 ? QByteArray(target, n) : QByteArray();
+    }
+
+    // Inside the private namespaces: the host name the test looks up. Set
+    // only in a UTS namespace other than the one the suite started in, so the
+    // machine's own name is never touched.
+    static bool takeOwnHostName()
+    {
+        const QByteArray own = utsNamespace();
+        if (own.isEmpty() || own == qgetenv("VX_SUITE_UTS")) {
+            qWarning("not in a UTS namespace of its own (%s)", own.constData());
+            return false;
+        }
+        if (::sethostname("vx-host", 7) != 0) {
+            qWarning("sethostname: %s", std::strerror(errno));
+            return false;
+        }
+        return true;
+    }
+
+    // Runs the current test function and row again in private network, UTS
+    // and mount namespaces (and a user namespace where allowed), after setup
+    // (sh). There the host name is "vx-host", names are looked up in the
+    // given hosts file alone (so no look-up leaves the machine), and only the
+    // loopback and what setup adds exist. Skips where such namespaces cannot
+    // be made.
+    static void runInPrivateNetwork(const QByteArray& hosts, const QString& setup)
+    {
         const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
-        if (unshare.isEmpty()) QSKIP("unshare is not installed");
+        const QString ipTool = QStandardPaths::findExecutable(QStringLiteral("ip"));
+        if (unshare.isEmpty() || ipTool.isEmpty()) QSKIP("unshare or ip is not installed");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        auto put = [&](const QString& name, const QByteArray& bytes) {
+            QFile f(dir.filePath(name));
+            return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+        };
+        QVERIFY(put("hosts", hosts));
+        QVERIFY(put("nsswitch.conf", "hosts: files\n"));
+        QVERIFY(QDir(dir.path()).mkdir("empty"));
+        const QString script = QStringLiteral(
+            "mount --bind \"$VX_DIR/hosts\" /etc/hosts || exit 77; "
+            "mount --bind \"$VX_DIR/nsswitch.conf\" /etc/nsswitch.conf || exit 77; "
+            // A name service cache would look names up outside.
+            "for d in /run/nscd /var/run/nscd; do [ ! -d $d ] || mount --bind \"$VX_DIR/empty\" $d || exit 77; done; "
+            "ip link set lo up || exit 77; ") + setup + QStringLiteral("exec \"$0\" \"$1\"");
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VX_IN_EMPTY_NETNS"), QStringLiteral("1"));
+        env.insert(QStringLiteral("VX_PRIVATE_NETWORK"), QStringLiteral("1"));
+        env.insert(QStringLiteral("VX_SUITE_UTS"), QString::fromLatin1(utsNamespace()));
+        env.insert(QStringLiteral("VX_DIR"), dir.path());
         p.setProcessEnvironment(env);
-        p.start(unshare, {"-rn", QCoreApplication::applicationFilePath(), "withoutAnyAdapter"});
+        const QString test = QString::fromLatin1(QTest::currentTestFunction()) + u':' +
+                             QString::fromUtf8(QTest::currentDataTag());
+        // A user namespace of its own first; plain root may be allowed the
+        // other namespaces where user namespaces are refused.
+        QProcess probe;
+        probe.start(unshare, {"-rnum", "true"});
+        const bool userNamespace = probe.waitForFinished(10000) && probe.exitCode() == 0;
+        const QString flags = userNamespace || ::geteuid() != 0 ? QStringLiteral("-rnum") : QStringLiteral("-num");
+        p.start(unshare, {flags, "sh", "-c", script, QCoreApplication::applicationFilePath(), test});
         QVERIFY(p.waitForFinished(30000));
         const QByteArray out = p.readAllStandardOutput() + p.readAllStandardError();
-        if (out.contains("unshare failed") || out.contains("Operation not permitted"))
-            QSKIP("no private network namespace here");
-        QVERIFY2(p.exitCode() == 0, out.constData());
+        if (p.exitCode() == 77 || out.contains("unshare failed"))
+            QSKIP(qPrintable("no private network, UTS and mount namespaces here (unshare " + flags + "): " +
+                             out.trimmed()));
+        QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, out.constData());
+        QVERIFY2(out.contains("PASS   : TestLinkIdentity::" + test.toUtf8().replace(':', '(') + ')'), out.constData());
     }
 };
 

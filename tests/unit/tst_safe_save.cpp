@@ -4,6 +4,7 @@
 // that takes no new file, and targets that are no regular file; reading
 // refuses FIFOs and devices; each of the program's four saves keeps the old
 // file and tells the user.
+#include "OrdinaryUser.h"
 #include "TestSupport.h"
 
 #include "graphics/DlgNVBI.h"
@@ -254,17 +255,16 @@ private slots:
         QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions(0x6666)));
         const QByteArray folder = QFile::encodeName(dir.path());
         QCOMPARE(::chmod(folder.constData(), 0555), 0);
-        const int status = inChild([&] {
-            // Root may write anywhere: save as an ordinary user.
-            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return kSkip;
-            if (::access(QFile::encodeName(path).constData(), W_OK) != 0) return kSkip;
+        // Root may write anywhere: save as an ordinary user.
+        const vxtest::OrdinaryUserRun run = vxtest::runAsOrdinaryUser([&] {
+            QVERIFY(::access(QFile::encodeName(path).constData(), W_OK) == 0);
             const SaveOutcome r = SaveFileSafely(path, kNew);
-            return r.ok ? 11 : r.error.startsWith("no new file can be made in the folder") ? 0 : 12;
+            QVERIFY(!r.ok);
+            QVERIFY2(r.error.startsWith("no new file can be made in the folder"), qPrintable(r.error));
         });
         ::chmod(folder.constData(), 0700);
-        QVERIFY(WIFEXITED(status));
-        if (WEXITSTATUS(status) == kSkip) QSKIP("cannot save as an ordinary user here (no change of user, or the test folder is out of its reach)");
-        QCOMPARE(WEXITSTATUS(status), 0);
+        if (run.result == vxtest::OrdinaryUserRun::CannotRun) QSKIP(qPrintable(run.why));
+        QVERIFY2(run.result == vxtest::OrdinaryUserRun::Passed, qPrintable(run.why));
         QCOMPARE(bytesOf(path), kOld);
         QCOMPARE(entries(dir.path()), QStringList{"VELNORIX.ini"});
     }
@@ -281,18 +281,15 @@ private slots:
         QCOMPARE(::chmod(file.constData(), 0444), 0);
         if (::geteuid() == 0) {
             // Root may write any file: the folder and file become an ordinary user's.
-            QCOMPARE(::chown(folder.constData(), 65534, 65534), 0);
-            QCOMPARE(::chown(file.constData(), 65534, 65534), 0);
+            QCOMPARE(::chown(folder.constData(), vxtest::kOrdinaryUid, vxtest::kOrdinaryGid), 0);
+            QCOMPARE(::chown(file.constData(), vxtest::kOrdinaryUid, vxtest::kOrdinaryGid), 0);
         }
-        const int status = inChild([&] {
-            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return kSkip;
-            if (::access(folder.constData(), W_OK) != 0) return kSkip;
+        VX_AS_ORDINARY_USER([&] {
+            QVERIFY(::access(folder.constData(), W_OK) == 0);
             const SaveOutcome r = SaveFileSafely(path, kNew);
-            return r.ok ? 11 : r.error.startsWith("the file is write-protected") ? 0 : 12;
+            QVERIFY(!r.ok);
+            QVERIFY2(r.error.startsWith("the file is write-protected"), qPrintable(r.error));
         });
-        QVERIFY(WIFEXITED(status));
-        if (WEXITSTATUS(status) == kSkip) QSKIP("cannot save as an ordinary user here (no change of user, or the test folder is out of its reach)");
-        QCOMPARE(WEXITSTATUS(status), 0);
         QCOMPARE(bytesOf(path), kOld);
         QCOMPARE(entries(dir.path()), QStringList{"VELNORIX.ini"});
     }

@@ -1,5 +1,6 @@
 // The site file, the program folders of the portable and the installed
 // program, and the single-instance lock where the program folder cannot hold it.
+#include "OrdinaryUser.h"
 #include "TestSupport.h"
 
 #include "platform/core/Folders.h"
@@ -302,50 +303,57 @@ private slots:
     void lockFallback()
     {
         QFETCH(QString, obstacle);
-        if (obstacle == "read-only" && ::geteuid() == 0) QSKIP("root writes into any folder");
-        EnvGuard runtime("XDG_RUNTIME_DIR");
-        QTemporaryDir program, other, run;
-        QFile::setPermissions(run.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run.path()));
-        const QString lock = program.filePath("VELNORIX.lock");
-        const QString victim = other.filePath("victim");
-        if (obstacle == "folder") QVERIFY(QDir(program.path()).mkdir("VELNORIX.lock"));
-        if (obstacle == "link") QVERIFY(QFile::link(victim, lock));
-        if (obstacle == "fifo") QCOMPARE(::mkfifo(QFile::encodeName(lock).constData(), 0644), 0);
-        if (obstacle == "read-only") QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::ExeOwner);
+        const auto run = [obstacle] {
+            EnvGuard runtime("XDG_RUNTIME_DIR");
+            QTemporaryDir program, other, run;
+            QFile::setPermissions(run.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run.path()));
+            const QString lock = program.filePath("VELNORIX.lock");
+            const QString victim = other.filePath("victim");
+            if (obstacle == "folder") QVERIFY(QDir(program.path()).mkdir("VELNORIX.lock"));
+            if (obstacle == "link") QVERIFY(QFile::link(victim, lock));
+            if (obstacle == "fifo") QCOMPARE(::mkfifo(QFile::encodeName(lock).constData(), 0644), 0);
+            if (obstacle == "read-only") QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::ExeOwner);
 
-        InstanceLock first;
-        QVERIFY(first.acquire(program.path()));
-        QVERIFY(first.held());
-        QCOMPARE(first.path(), RuntimeLockFor(program.path()));
-        QVERIFY(first.path().startsWith(run.path() + "/velnorix-"));
-        QVERIFY(!QFileInfo::exists(victim));
+            InstanceLock first;
+            QVERIFY(first.acquire(program.path()));
+            QVERIFY(first.held());
+            QCOMPARE(first.path(), RuntimeLockFor(program.path()));
+            QVERIFY(first.path().startsWith(run.path() + "/velnorix-"));
+            QVERIFY(!QFileInfo::exists(victim));
+            if (obstacle == "read-only") QVERIFY(!QFileInfo::exists(lock));
 
-        InstanceLock second;
-        QVERIFY(!second.acquire(program.path()));
-        InstanceLock elsewhere;  // another program folder has a lock of its own
-        QVERIFY(elsewhere.acquire(other.path()));
-        QVERIFY(elsewhere.path() != first.path());
-        first.release();
-        QVERIFY(second.acquire(program.path()));
-        QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            InstanceLock second;
+            QVERIFY(!second.acquire(program.path()));
+            InstanceLock elsewhere;  // another program folder has a lock of its own
+            QVERIFY(elsewhere.acquire(other.path()));
+            QVERIFY(elsewhere.path() != first.path());
+            first.release();
+            QVERIFY(second.acquire(program.path()));
+            QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        };
+        // Root writes into any folder: the read-only one is tried as an ordinary user.
+        if (obstacle == "read-only") VX_AS_ORDINARY_USER(run);
+        else run();
     }
 
     // A lock that exists but cannot be written is still shared through a
-    // read-only descriptor, in place.
+    // read-only descriptor, in place. (Root could write it: an ordinary user.)
     void readOnlyLockInPlace()
     {
-        if (::geteuid() == 0) QSKIP("root writes into any file");
-        QTemporaryDir program;
-        const QString lock = program.filePath("VELNORIX.lock");
-        QFile f(lock);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.close();
-        QFile::setPermissions(lock, QFile::ReadOwner);
-        InstanceLock first, second;
-        QVERIFY(first.acquire(program.path()));
-        QCOMPARE(first.path(), lock);
-        QVERIFY(!second.acquire(program.path()));
+        VX_AS_ORDINARY_USER([] {
+            QTemporaryDir program;
+            const QString lock = program.filePath("VELNORIX.lock");
+            QFile f(lock);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.close();
+            QFile::setPermissions(lock, QFile::ReadOwner);
+            QVERIFY(::access(QFile::encodeName(lock).constData(), W_OK) != 0);
+            InstanceLock first, second;
+            QVERIFY(first.acquire(program.path()));
+            QCOMPARE(first.path(), lock);
+            QVERIFY(!second.acquire(program.path()));
+        });
     }
 };
 
