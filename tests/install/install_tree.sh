@@ -21,7 +21,7 @@ prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/velnorix bin/hrv450-sim include/trelvox.h lib/libtrelvox.so lib/pkgconfig/trelvox.pc \
          share/applications/velnorix.desktop share/icons/hicolor/scalable/apps/velnorix.svg \
-         share/doc/velnorix/README.md share/doc/velnorix/VELNORIX.site; do
+         share/doc/velnorix/README.md share/doc/velnorix/VELNORIX.site share/velnorix/installed; do
   [ -e "$prefix/$f" ] || fail "not installed: $f"
 done
 [ "$(objdump -p "$prefix/lib/libtrelvox.so" | awk '$1 == "SONAME" {print $2}')" = libtrelvox.so.1 ] ||
@@ -36,6 +36,8 @@ sim=$!
 for _ in $(seq 100); do [ -e "$tty" ] && break; sleep 0.05; done
 [ -e "$tty" ] || fail "hrv450-sim did not start: $(cat "$work/sim.err")"
 mkdir -p "$prefix/etc/velnorix"
+# Read only where no one but root or this user can change it, whatever the umask.
+chmod go-w "$prefix" "$prefix/etc" "$prefix/etc/velnorix"
 printf 'COM1=%s\n' "$tty" >"$prefix/etc/velnorix/VELNORIX.site"
 chmod 644 "$prefix/etc/velnorix/VELNORIX.site"
 

@@ -37,6 +37,12 @@ QString writeSite(const QTemporaryDir& dir, const QByteArray& content, mode_t mo
     return path;
 }
 
+bool touch(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly);
+}
+
 // What fn writes on standard error.
 QString stderrOf(const std::function<void()>& fn)
 {
@@ -239,13 +245,16 @@ private slots:
         QCOMPARE(InstalledSiteFile(exeDir), site);
     }
 
-    // Portable with VELNORIX_PROGRAM_DIR or a site file beside the
-    // executable; otherwise the XDG folders, made at first start.
+    // Installed (the XDG folders, made at first start) beside its install's
+    // share/velnorix; portable with VELNORIX_PROGRAM_DIR or anywhere else.
     void folders()
     {
         EnvGuard programDir("VELNORIX_PROGRAM_DIR"), config("XDG_CONFIG_HOME"), data("XDG_DATA_HOME"),
             runtime("XDG_RUNTIME_DIR");
-        QTemporaryDir exe, home, named;
+        QTemporaryDir prefix, home, named, plain;
+        const QString bin = prefix.filePath("bin");
+        QVERIFY(QDir().mkpath(bin) && QDir().mkpath(prefix.filePath("share/velnorix")));
+        QVERIFY(touch(prefix.filePath("share/velnorix/installed")));
         QVERIFY(QDir(home.path()).mkdir("runtime"));
         QFile::setPermissions(home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
@@ -253,34 +262,75 @@ private slots:
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.filePath("runtime")));
 
         qunsetenv("VELNORIX_PROGRAM_DIR");
-        ProgramFolders f = DecideProgramFolders(exe.path());
+        ProgramFolders f = DecideProgramFolders(bin);
         QVERIFY(!f.portable);
         QCOMPARE(f.settingsFile, home.filePath("config/velnorix/VELNORIX.ini"));
         QCOMPARE(f.programDir, home.filePath("data/velnorix"));
         QCOMPARE(f.lockFile, home.filePath("runtime/velnorix.lock"));
-        QCOMPARE(f.siteFile, InstalledSiteFile(exe.path()));
+        QCOMPARE(f.siteFile, InstalledSiteFile(bin));
         MakeProgramFolders(f);
         for (const QString& made : {home.filePath("data/velnorix/NVBI"), home.filePath("config/velnorix")}) {
             QVERIFY2(QFileInfo(made).isDir(), qPrintable(made));
             QCOMPARE(QFileInfo(made).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
         }
-        QVERIFY(!QFileInfo::exists(exe.filePath("VELNORIX.ini")));
+        QVERIFY(!QFileInfo::exists(prefix.filePath("bin/VELNORIX.ini")));
 
-        writeSite(exe, "");
-        f = DecideProgramFolders(exe.path());
+        f = DecideProgramFolders(plain.path());
         QVERIFY(f.portable);
-        QCOMPARE(f.programDir, exe.path());
-        QCOMPARE(f.settingsFile, exe.filePath("VELNORIX.ini"));
-        QCOMPARE(f.siteFile, exe.filePath("VELNORIX.site"));
-        QCOMPARE(f.lockFile, exe.filePath("VELNORIX.lock"));
+        QCOMPARE(f.programDir, plain.path());
+        QCOMPARE(f.settingsFile, plain.filePath("VELNORIX.ini"));
+        QCOMPARE(f.siteFile, plain.filePath("VELNORIX.site"));
+        QCOMPARE(f.lockFile, plain.filePath("VELNORIX.lock"));
         MakeProgramFolders(f);
-        QVERIFY(!QFileInfo::exists(exe.filePath("NVBI")));  // a portable folder is used as it is
+        QVERIFY(!QFileInfo::exists(plain.filePath("NVBI")));  // a portable folder is used as it is
 
         qputenv("VELNORIX_PROGRAM_DIR", QFile::encodeName(named.path()));
-        f = DecideProgramFolders(exe.path());
+        f = DecideProgramFolders(bin);
         QVERIFY(f.portable);
         QCOMPARE(f.programDir, named.path());
         QCOMPARE(f.settingsFile, named.filePath("VELNORIX.ini"));
+    }
+
+    // Only an executable that an install put in place runs installed: two
+    // copies in unrelated folders once shared one settings file and one lock.
+    void installedOnlyBesideItsInstall_data()
+    {
+        QTest::addColumn<QString>("exeDir");   // below the temporary folder
+        QTest::addColumn<QStringList>("made");  // files and folders (ending in /) made there
+        QTest::addColumn<bool>("installed");
+        const QString marker = QStringLiteral("usr/share/velnorix/installed");
+        QTest::newRow("bin beside share/velnorix/installed") << "usr/bin" << QStringList{marker} << true;
+        QTest::newRow("any prefix") << "opt/vx/bin" << QStringList{"opt/vx/share/velnorix/installed"} << true;
+        QTest::newRow("plain folder") << "copy" << QStringList{} << false;
+        QTest::newRow("bin without the install's share") << "usr/bin" << QStringList{} << false;
+        QTest::newRow("bin with an empty share/velnorix") << "usr/bin" << QStringList{"usr/share/velnorix/"}
+                                                          << false;
+        QTest::newRow("marker is a folder") << "usr/bin" << QStringList{marker + "/"} << false;
+        QTest::newRow("not a bin folder") << "usr/sbin" << QStringList{marker} << false;
+        QTest::newRow("another program's bin") << "other/bin" << QStringList{marker} << false;
+    }
+    void installedOnlyBesideItsInstall()
+    {
+        QFETCH(QString, exeDir);
+        QFETCH(QStringList, made);
+        QFETCH(bool, installed);
+        EnvGuard programDir("VELNORIX_PROGRAM_DIR");
+        qunsetenv("VELNORIX_PROGRAM_DIR");
+        QTemporaryDir root;
+        const QDir top(root.path());
+        QVERIFY(top.mkpath(exeDir));
+        for (const QString& m : made) {
+            if (m.endsWith(u'/')) QVERIFY(top.mkpath(m));
+            else QVERIFY(top.mkpath(QFileInfo(m).path()) && touch(top.filePath(m)));
+        }
+        const QString dir = top.filePath(exeDir);
+        QCOMPARE(IsInstalledExecutableFolder(dir), installed);
+        const ProgramFolders f = DecideProgramFolders(dir);
+        QCOMPARE(!f.portable, installed);
+        if (!installed) {
+            QCOMPARE(f.programDir, dir);
+            QCOMPARE(f.lockFile, QDir(dir).filePath("VELNORIX.lock"));
+        }
     }
 
     // Where VELNORIX.lock cannot be made, a lock named after the program

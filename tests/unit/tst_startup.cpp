@@ -349,6 +349,12 @@ private slots:
         QCOMPARE(second.exitCode(), 0);
         // No splash, no window: it ends well before the splash's 3 s timer.
         QVERIFY2(t.elapsed() < 2500, qPrintable(QString::number(t.elapsed())));
+        // It says which program folder is in use and by which process.
+        const QString said = QString::fromLocal8Bit(second.readAllStandardError());
+        QVERIFY2(said.contains(QStringLiteral("program folder %1 is in use by process %2")
+                                   .arg(QDir(dir.path()).absolutePath())
+                                   .arg(QCoreApplication::applicationPid())),
+                 qPrintable(said));
 
         // Once the first instance is gone the lock is free again.
         held.release();
