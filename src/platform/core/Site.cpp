@@ -241,7 +241,9 @@ QString SiteSettings::managementSwitch() const
 QString SiteSettings::comDevice(int port) const
 {
     const QString v = m_values.value(QStringLiteral("COM%1").arg(port));
-    return v.isEmpty() ? QStringLiteral("/dev/ttyS%1").arg(port - 1) : v;
+    if (!v.isEmpty()) return v;
+    // COM1 to COM4 are the machine's own ports, COM5 to COM8 USB serial adapters.
+    return port >= 5 ? QStringLiteral("/dev/ttyUSB%1").arg(port - 5) : QStringLiteral("/dev/ttyS%1").arg(port - 1);
 }
 
 QString SiteSettings::lptDevice(int port) const

@@ -9,7 +9,8 @@ namespace vx {
 // What the installation decides, from VELNORIX.site (in the program folder,
 // or /etc/velnorix for an installed program):
 //   ManagementSwitch=-Q        the command-line switch for management mode
-//   COM1=/dev/ttyUSB0          device of a serial port (COM1-COM8, default /dev/ttyS<n-1>)
+//   COM1=/dev/ttyUSB0          device of a serial port (COM1-COM8; by default
+//                              COM1-COM4 /dev/ttyS0-3, COM5-COM8 /dev/ttyUSB0-3)
 //   LPT1=/dev/parport0         device of a parallel port (default /dev/parport<n-1>)
 //   LanListenAddress=127.0.0.1 local IPv4 address of the LAN receive socket (default any)
 //   LanSendBufferSize=4096     send buffer of the LAN send socket (default the system's)
