@@ -46,12 +46,12 @@ mkdir -p "$home" "$work/runtime"
 chmod 700 "$work/runtime"
 (cd "$prefix" && find . | sort) >"$work/before"
 
-run() {  # run MODE: one start of the installed program, driven by the preloaded driver
+run() {  # run MODE [EXECUTABLE]: one start of the installed program, driven by the preloaded driver
   : >"$work/report"
   (cd "$home" && env -i PATH="$PATH" HOME="$home" LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen \
       XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$work/runtime" \
       VELNORIX_DRIVE="$1" VELNORIX_DRIVE_REPORT="$work/report" LD_PRELOAD="$driver" \
-      timeout 60 "$prefix/bin/velnorix") >"$work/out" 2>&1 || fail "velnorix ended with $?: $(cat "$work/out")"
+      timeout 60 "${2:-$prefix/bin/velnorix}") >"$work/out" 2>&1 || fail "velnorix ended with $?: $(cat "$work/out")"
   cat "$work/report"
 }
 
@@ -74,6 +74,16 @@ grep -q '^Language=Japanese' "$ini" || fail "the language chosen was not saved"
 # Kept between starts: the second start comes up in Japanese.
 report=$(run show)
 grep -q '^file-menu=ファイル(&F)$' <<<"$report" || fail "the second start did not read the settings: $report"
+
+# A copy of the executable elsewhere is portable: its own folder holds its
+# settings, and the installed program's settings stay as they were.
+mkdir "$work/copy"
+cp "$prefix/bin/velnorix" "$work/copy/velnorix"
+cp "$ini" "$work/ini-before"
+report=$(run show "$work/copy/velnorix")
+grep -q '^file-menu=&File$' <<<"$report" || fail "the copy read the installed program's settings: $report"
+[ -f "$work/copy/VELNORIX.ini" ] || fail "the copy kept no settings file in its own folder"
+cmp -s "$ini" "$work/ini-before" || fail "the copy changed the installed program's settings"
 
 (cd "$prefix" && find . | sort) >"$work/after"
 diff -u "$work/before" "$work/after" || fail "the program wrote into its installation"
