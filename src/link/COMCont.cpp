@@ -2,6 +2,7 @@
 
 #include "Dispatch.h"
 #include "link/core/HexCodec.h"
+#include "link/core/PortFailure.h"
 #include "platform/core/Clock.h"
 #include "platform/core/MsgBox.h"
 #include "platform/core/SerialControl.h"
@@ -68,8 +69,9 @@ void COMOpen()
         com.discardOutput();
     }
     if (!com.PortOpen()) {
-        MsgBox(L("シリアルポートが開けませんでした。", "COM port was not opened."), vbOKOnly | vbExclamation,
-               QStringLiteral("Port ERROR!"));
+        MsgBox(L("シリアルポートが開けませんでした。", "COM port was not opened.") +
+                   PortFailureLines(com.lastError(), com.lastOpenErrno(), "dialout"),
+               vbOKOnly | vbExclamation, QStringLiteral("Port ERROR!"));
         Common.CommError = true;
     }
     Common.SignalDtrOff = true;

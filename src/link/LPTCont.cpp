@@ -2,6 +2,7 @@
 
 #include "LPTReverse.h"
 #include "link/core/HexCodec.h"
+#include "link/core/PortFailure.h"
 #include "platform/core/Clock.h"
 #include "platform/core/MsgBox.h"
 #include "platform/core/PortIo.h"
@@ -143,7 +144,8 @@ void LPTSendByte(quint8 Value)
     if (!done) Common.CommError = true;
 }
 
-QString LPTSignalErrorText(bool busy, bool paperEnd, bool fault, bool notSelected, bool ack, bool sendTimedOut)
+QString LPTSignalErrorText(bool busy, bool paperEnd, bool fault, bool notSelected, bool ack, bool sendTimedOut,
+                           const QString& portLines)
 {
     QString msg;
     if (busy) msg += QStringLiteral("Busy ");
@@ -152,7 +154,7 @@ QString LPTSignalErrorText(bool busy, bool paperEnd, bool fault, bool notSelecte
     if (notSelected) msg += QStringLiteral("Select ");
     if (ack) msg += QStringLiteral("Ack ");
     if (sendTimedOut) msg += QStringLiteral("(Send) ");
-    msg += QStringLiteral("Signal Error!!\r\n");
+    msg += QStringLiteral("Signal Error!!") + portLines + QStringLiteral("\r\n");
     msg += L("データ送信を継続しますか？", "Continue the communication?");
     return msg;
 }
@@ -174,8 +176,13 @@ void LPTSendHex(const QString& HexData)
             const bool clear = !ack && !Common.SignalBusy && !Common.SignalPaperEnd && !Common.SignalFault &&
                                !Common.SignalNotSelected && !Common.CommError;
             if (clear || Common.CancelFlag) break;
-            const QString text = LPTSignalErrorText(Common.SignalBusy, Common.SignalPaperEnd, Common.SignalFault,
-                                                    Common.SignalNotSelected, LPTIsAck(), Common.CommError);
+            // A port that could not be opened reads as all lines in trouble: say why.
+            int error = 0;
+            const QString why = PortIo().openFailure(lptPortForAddress(quint16(Common.LptBaseAddress)), &error);
+            const QString text =
+                LPTSignalErrorText(Common.SignalBusy, Common.SignalPaperEnd, Common.SignalFault,
+                                   Common.SignalNotSelected, LPTIsAck(), Common.CommError,
+                                   PortFailureLines(why, error, "lp"));
             Common.CommError = false;
             DoEvents();
             if (MsgBox(text, vbYesNo | vbExclamation | vbDefaultButton2, QStringLiteral("Signal ERROR!")) == vbYes)

@@ -29,7 +29,10 @@ void LPTResetPulse(qint16 Ms);
 bool LptPortEntry(int lptPort, QString* caption, qint16* baseAddress);
 
 // The "Signal ERROR!" box text for the line states found before a byte.
-QString LPTSignalErrorText(bool busy, bool paperEnd, bool fault, bool notSelected, bool ack, bool sendTimedOut);
+// portLines: PortFailureLines of a port that could not be opened, put after
+// the line words.
+QString LPTSignalErrorText(bool busy, bool paperEnd, bool fault, bool notSelected, bool ack, bool sendTimedOut,
+                           const QString& portLines = QString());
 
 // A busy loop of n passes, with no other work (each pass lasts about 10 ns).
 void LPTCountedDelay(int n);

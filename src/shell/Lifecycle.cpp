@@ -33,6 +33,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,6 +43,7 @@
 #include <QTabWidget>
 #include <QPointer>
 #include <QTimer>
+#include <cstdio>
 #include <utility>
 
 namespace vx {
@@ -110,7 +112,16 @@ void ReleaseInstanceLock() { instanceLock().release(); }
 bool Form_Load()
 {
     SetFolders(DecideProgramFolders());
-    if (!instanceLock().acquire(Folders())) return false;
+    if (!instanceLock().acquire(Folders())) {
+        // Ends at once, as documented; the line tells a user who started a
+        // second copy why nothing appeared, and where the first one runs.
+        const qint64 pid = instanceLock().holderPid();
+        const QString by = pid > 0 ? QStringLiteral("process %1").arg(pid) : QStringLiteral("another process");
+        std::fprintf(stderr, "VELNORIX: the program folder %s is in use by %s (lock %s); this start ends.\n",
+                     QFile::encodeName(Folders().programDir).constData(),
+                     by.toLocal8Bit().constData(), QFile::encodeName(instanceLock().path()).constData());
+        return false;
+    }
     MakeProgramFolders(Folders());
     QDir::setCurrent(Folders().programDir);
     Common.ProgramDir = QDir::currentPath();

@@ -260,7 +260,7 @@ private slots:
         Program p(std::move(o));
         MainWindow& m = p.window();
         QCOMPARE(p.boxes.titles(), QStringList{"Port ERROR!"});
-        QCOMPARE(p.boxes.boxes[0].text, text);
+        QCOMPARE(p.boxes.boxes[0].text, text + "\r\n" + slave + ": in use by another program");
         QVERIFY(!m.MSComm().PortOpen());
         p.boxes.clear();
         Common.CommError = false;

@@ -23,7 +23,7 @@ for f in bin/velnorix bin/hrv450-sim bin/velnorix-hash-access-code include/trelv
          "$libdir/libtrelvox.so" "$libdir/pkgconfig/trelvox.pc" \
          share/applications/velnorix.desktop share/icons/hicolor/scalable/apps/velnorix.svg \
          share/man/man1/velnorix.1.gz share/doc/velnorix/README.md share/velnorix/VELNORIX.site \
-         etc/velnorix/VELNORIX.site; do
+         share/velnorix/installed etc/velnorix/VELNORIX.site; do
   [ -e "$prefix/$f" ] || fail "not installed: $f"
 done
 [ "$(objdump -p "$prefix/$libdir/libtrelvox.so" | awk '$1 == "SONAME" {print $2}')" = libtrelvox.so.1 ] ||
@@ -39,6 +39,8 @@ sim=$!
 for _ in $(seq 100); do [ -e "$tty" ] && break; sleep 0.05; done
 [ -e "$tty" ] || fail "hrv450-sim did not start: $(cat "$work/sim.err")"
 mkdir -p "$prefix/etc/velnorix"
+# Read only where no one but root or this user can change it, whatever the umask.
+chmod go-w "$prefix" "$prefix/etc" "$prefix/etc/velnorix"
 printf 'COM1=%s\n' "$tty" >"$prefix/etc/velnorix/VELNORIX.site"
 chmod 644 "$prefix/etc/velnorix/VELNORIX.site"
 # Installing again keeps the administrator's site file.
@@ -50,12 +52,12 @@ mkdir -p "$home" "$work/runtime"
 chmod 700 "$work/runtime"
 (cd "$prefix" && find . | sort) >"$work/before"
 
-run() {  # run MODE: one start of the installed program, driven by the preloaded driver
+run() {  # run MODE [EXECUTABLE]: one start of the installed program, driven by the preloaded driver
   : >"$work/report"
   (cd "$home" && env -i PATH="$PATH" HOME="$home" LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen \
       XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$work/runtime" \
       VELNORIX_DRIVE="$1" VELNORIX_DRIVE_REPORT="$work/report" LD_PRELOAD="$driver" \
-      timeout 60 "$prefix/bin/velnorix") >"$work/out" 2>&1 || fail "velnorix ended with $?: $(cat "$work/out")"
+      timeout 60 "${2:-$prefix/bin/velnorix}") >"$work/out" 2>&1 || fail "velnorix ended with $?: $(cat "$work/out")"
   cat "$work/report"
 }
 
@@ -78,6 +80,16 @@ grep -q '^Language=Japanese' "$ini" || fail "the language chosen was not saved"
 # Kept between starts: the second start comes up in Japanese.
 report=$(run show)
 grep -q '^file-menu=ファイル(&F)$' <<<"$report" || fail "the second start did not read the settings: $report"
+
+# A copy of the executable elsewhere is portable: its own folder holds its
+# settings, and the installed program's settings stay as they were.
+mkdir "$work/copy"
+cp "$prefix/bin/velnorix" "$work/copy/velnorix"
+cp "$ini" "$work/ini-before"
+report=$(run show "$work/copy/velnorix")
+grep -q '^file-menu=&File$' <<<"$report" || fail "the copy read the installed program's settings: $report"
+[ -f "$work/copy/VELNORIX.ini" ] || fail "the copy kept no settings file in its own folder"
+cmp -s "$ini" "$work/ini-before" || fail "the copy changed the installed program's settings"
 
 (cd "$prefix" && find . | sort) >"$work/after"
 diff -u "$work/before" "$work/after" || fail "the program wrote into its installation"

@@ -72,7 +72,7 @@ has velnorix usr/bin/velnorix usr/bin/hrv450-sim usr/bin/velnorix-hash-access-co
   usr/share/man/man1/velnorix.1.gz usr/share/man/man1/hrv450-sim.1.gz usr/share/man/man1/velnorix-hash-access-code.1.gz \
   usr/share/applications/velnorix.desktop usr/share/icons/hicolor/scalable/apps/velnorix.svg \
   usr/share/icons/hicolor/48x48/apps/velnorix.png usr/share/doc/velnorix/README.md \
-  etc/velnorix/VELNORIX.site usr/share/velnorix/VELNORIX.site
+  etc/velnorix/VELNORIX.site usr/share/velnorix/VELNORIX.site usr/share/velnorix/installed
 lacks velnorix 'trelvox'
 grep -qx /etc/velnorix/VELNORIX.site "$work/control-velnorix/conffiles" || fail "the site file is no conffile"
 site=$work/root-velnorix/etc/velnorix/VELNORIX.site

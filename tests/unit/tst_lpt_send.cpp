@@ -358,16 +358,18 @@ private slots:
 
     // No parallel port device, or one that cannot be claimed: nothing is said
     // at open; the lines read as 0 (busy, fault, not selected) and a send ends
-    // in the dialog after the time-out.
+    // in the dialog after the time-out, which names the device and the reason.
     void portNotThere_data()
     {
         QTest::addColumn<QString>("device");
-        QTest::newRow("missing") << "missing";
-        QTest::newRow("not a parallel port") << "/dev/null";
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << "missing" << "No such file or directory";
+        QTest::newRow("not a parallel port") << "/dev/null" << "claim: Inappropriate ioctl for device";
     }
     void portNotThere()
     {
         QFETCH(QString, device);
+        QFETCH(QString, reason);
         QTemporaryDir dir;
         const QString path = device == "missing" ? dir.filePath("parport9") : device;
         RigOptions o;
@@ -381,7 +383,8 @@ private slots:
         LPTReadSignals();
         QVERIFY(Common.SignalBusy && Common.SignalFault && Common.SignalNotSelected && !Common.SignalPaperEnd);
         SendHex(QStringLiteral("1B40"));
-        QCOMPARE(r.boxTexts(), QStringList{"Busy Fault Select Ack Signal Error!!\r\n" + kWords});
+        QCOMPARE(r.boxTexts(), QStringList{"Busy Fault Select Ack Signal Error!!\r\n" + path + ": " + reason + "\r\n" +
+                                           kWords});
         QVERIFY(Common.CommError);
         QVERIFY(Common.CancelFlag);
     }
@@ -417,7 +420,9 @@ private slots:
         const qint64 ms = t.elapsed();
         QVERIFY2(ms >= 900 && ms < 5000, qPrintable(QString::number(ms)));
         QVERIFY2(ticks > 30, qPrintable(QString::number(ticks)));
-        QCOMPARE(r.boxTexts(), QStringList{"Busy Fault Select Ack Signal Error!!\r\n" + kWords});
+        QCOMPARE(r.boxTexts(), QStringList{"Busy Fault Select Ack Signal Error!!\r\n/dev/null: claim: timed out, another "
+                                           "driver holds the port\r\n" +
+                                           kWords});
         QVERIFY(Common.CommError && Common.CancelFlag);
         QVERIFY(vxtest::waitFor([&] { return interrupted->load() == 1; }, 2000));
         QVERIFY2(PortIo().lastError().contains(QStringLiteral("timed out")), qPrintable(PortIo().lastError()));

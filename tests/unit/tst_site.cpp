@@ -6,6 +6,7 @@
 #include "platform/core/Folders.h"
 #include "platform/core/Instance.h"
 #include "platform/core/Site.h"
+#include "shell/core/AccessCode.h"
 #include "shell/core/Common.h"
 
 #include <QDir>
@@ -19,13 +20,20 @@
 #include <cstdio>
 #include <functional>
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vx;
 
 namespace {
-const QString kCode1 = QStringLiteral("AccessCode1=pbkdf2-sha256$1000$c2FsdA==$aGFzaA==");
+// Made when used: the hash's text needs the library's own statics.
+QString code1()
+{
+    return QStringLiteral("AccessCode1=") +
+           FormatAccessCodeHash(HashAccessCode(QStringLiteral("ALPHA1"), "saltsalt", 1000));
+}
 
 QString writeSite(const QTemporaryDir& dir, const QByteArray& content, mode_t mode = 0644)
 {
@@ -36,6 +44,12 @@ QString writeSite(const QTemporaryDir& dir, const QByteArray& content, mode_t mo
     f.close();
     ::chmod(QFile::encodeName(path).constData(), mode);
     return path;
+}
+
+bool touch(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly);
 }
 
 // What fn writes on standard error.
@@ -101,13 +115,16 @@ private slots:
                                                     << "/dev/ttyS0" << ttyS1 << "ManagementSwitch";
         // The tail of an over-long line was once read as a line of its own.
         QTest::newRow("long line skipped whole")
-            << (longKey + "COM2=/dev/tail\nCOM1=/dev/after\n") << "-Q" << "/dev/after" << ttyS1 << "";
+            << (longKey + "COM2=/dev/tail\nCOM1=/dev/after\n") << "-Q" << "/dev/after" << ttyS1
+            << "line 1 is longer than 4095 bytes; it is ignored";
         QTest::newRow("long last line without line end")
-            << ("COM1=/dev/first\n" + longKey + "COM2=/dev/tail") << "-Q" << "/dev/first" << ttyS1 << "";
+            << ("COM1=/dev/first\n" + longKey + "COM2=/dev/tail") << "-Q" << "/dev/first" << ttyS1
+            << "line 2 is longer than 4095 bytes";
         QTest::newRow("line of the longest length is read")
             << (fullLine + "\nCOM2=/dev/next\n") << "-Q" << QString::fromLatin1(fullLine.mid(5)) << "/dev/next" << "";
         QTest::newRow("very long line of many blocks")
-            << (QByteArray(100000, 'z') + "\nCOM2=/dev/next\n") << "-Q" << "/dev/ttyS0" << "/dev/next" << "";
+            << (QByteArray(100000, 'z') + "\nCOM2=/dev/next\n") << "-Q" << "/dev/ttyS0" << "/dev/next"
+            << "line 1 is longer than 4095 bytes";
     }
     void siteValues()
     {
@@ -136,11 +153,12 @@ private slots:
         Site().clear();
     }
 
-    // Whoever can write the file could set a code of their own.
+    // Whoever else can write the file could set a code, the switch or a port
+    // of their own: such a file is ignored whole, and said so once.
     void writableByOthers_data()
     {
         QTest::addColumn<int>("mode");
-        QTest::addColumn<bool>("codesKept");
+        QTest::addColumn<bool>("read");
         QTest::newRow("0644") << 0644 << true;
         QTest::newRow("0600") << 0600 << true;
         QTest::newRow("0444") << 0444 << true;
@@ -151,25 +169,212 @@ private slots:
     void writableByOthers()
     {
         QFETCH(int, mode);
-        QFETCH(bool, codesKept);
+        QFETCH(bool, read);
         QTemporaryDir dir;
-        const QString path = writeSite(dir, (kCode1 + "\nAccessCode3=x\nCOM1=/dev/ttyUSB0\n").toUtf8(), mode_t(mode));
+        const QString path = writeSite(dir, (code1() + "\nCOM1=/dev/ttyUSB0\nManagementSwitch=-M\n").toUtf8(),
+                                       mode_t(mode));
         const QString said = stderrOf([&] { LoadSiteSettings(path); });
-        const auto codes = Site().accessCodes();
-        QCOMPARE(codes[0].isEmpty(), !codesKept);
-        QCOMPARE(codes[2].isEmpty(), !codesKept);
-        QCOMPARE(Site().comDevice(1), QStringLiteral("/dev/ttyUSB0"));  // the rest still holds
-        if (codesKept) {
+        QCOMPARE(Site().accessCodes()[0].isEmpty(), !read);
+        QCOMPARE(Site().comDevice(1), read ? QStringLiteral("/dev/ttyUSB0") : QStringLiteral("/dev/ttyS0"));
+        QCOMPARE(Site().managementSwitch(), read ? QStringLiteral("-M") : QStringLiteral("-Q"));
+        if (read) {
             QVERIFY2(said.isEmpty(), qPrintable(said));
         } else {
             QCOMPARE(said.count(u'\n'), 1);
-            QVERIFY2(said.contains("can be written by others than its owner; its access codes are ignored"),
+            QVERIFY2(said.startsWith("VELNORIX: " + path + " is not read: it can be written by its group or others"),
                      qPrintable(said));
         }
-        // A writable file without codes has nothing to ignore and says nothing.
-        writeSite(dir, "COM1=/dev/ttyUSB0\n", mode_t(mode));
-        QVERIFY(stderrOf([&] { LoadSiteSettings(path); }).isEmpty());
         Site().clear();
+    }
+
+    // Every line, key or value that is not taken is named once, and the
+    // rest of the file still holds.
+    void ignoredLinesNamed_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("problems");  // one part of each line said, in order
+        QTest::addColumn<QStringList>("values");    // KEY=VALUE read (empty: the default)
+        using L = QStringList;
+        QTest::newRow("unknown key") << QByteArray("Colour=red\nCOM1=/dev/ttyUSB3\n")
+                                     << L{"line 1: unknown key Colour; it is ignored."} << L{"COM1=/dev/ttyUSB3"};
+        QTest::newRow("no ninth serial port") << QByteArray("COM9=/dev/ttyUSB9\n") << L{"line 1: unknown key COM9"}
+                                              << L{"COM9="};
+        QTest::newRow("no fourth parallel port") << QByteArray("LPT4=/dev/parport3\n")
+                                                 << L{"line 1: unknown key LPT4"} << L{"LPT4="};
+        QTest::newRow("line without =") << QByteArray("# ports\nCOM1 /dev/ttyUSB0\n")
+                                        << L{"line 2 is not KEY=VALUE; it is ignored."} << L{"COM1="};
+        QTest::newRow("line without a key") << QByteArray("=/dev/ttyUSB0\n") << L{"line 1 is not KEY=VALUE"} << L{};
+        QTest::newRow("relative device") << QByteArray("COM2=ttyUSB0\n")
+                                         << L{"line 1: COM2 is not a device path (an absolute path such as "
+                                              "/dev/ttyUSB0); it is ignored."}
+                                         << L{"COM2="};
+        QTest::newRow("relative parallel device") << QByteArray("LPT1=parport0\n")
+                                                  << L{"line 1: LPT1 is not a device path"} << L{"LPT1="};
+        for (const char* bad : {"192.168.1.300", "localhost", "::1", "127.0.0.1 8080", "127.1"}) {
+            QTest::addRow("bad address %s", bad) << (QByteArray("LanListenAddress=") + bad + "\n")
+                                                 << L{"line 1: LanListenAddress is not an IPv4 address"}
+                                                 << L{"LanListenAddress="};
+        }
+        for (const char* bad : {"0", "-5", "4k", "99999999999"}) {
+            QTest::addRow("bad buffer size %s", bad) << (QByteArray("LanSendBufferSize=") + bad + "\n")
+                                                     << L{"line 1: LanSendBufferSize is not a number of bytes"}
+                                                     << L{"LanSendBufferSize="};
+        }
+        QTest::newRow("malformed access code") << QByteArray("AccessCode2=secret\n")
+                                               << L{"line 1: AccessCode2 is not a salted hash"} << L{"AccessCode2="};
+        QTest::newRow("a bad value keeps the good one before it")
+            << QByteArray("COM1=/dev/ttyUSB1\nCOM1=oops\n") << L{"line 2: COM1 is not a device path"}
+            << L{"COM1=/dev/ttyUSB1"};
+        QTest::newRow("each problem once, the rest read")
+            << ("Colour=red\n" + code1().toUtf8() + "\nLanListenAddress=10.0.0.256\nnonsense\n" +
+                QByteArray(5000, 'x') + "\nLanListenAddress=127.0.0.1\nLanSendBufferSize=4096\nCOM5=x\n")
+            << L{"line 1: unknown key Colour", "line 3: LanListenAddress is not", "line 4 is not KEY=VALUE",
+                 "line 5 is longer than 4095 bytes", "line 8: COM5 is not a device path"}
+            << L{"LanListenAddress=127.0.0.1", "LanSendBufferSize=4096", code1()};
+        QTest::newRow("empty values are the defaults")
+            << QByteArray("COM1=\nLPT1=\nAccessCode1=\nLanListenAddress=\nLanSendBufferSize=\n") << L{}
+            << L{"COM1="};
+        QByteArray many;
+        for (int i = 0; i < 10000; ++i) many += "# comment\n";
+        QTest::newRow("lines after the ten thousandth")
+            << (many + "COM1=/dev/late\n") << L{"the lines after line 10000 are ignored."} << L{"COM1="};
+    }
+    void ignoredLinesNamed()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, problems);
+        QFETCH(QStringList, values);
+        QTemporaryDir dir;
+        const QString path = writeSite(dir, content);
+        const QString said = stderrOf([&] { LoadSiteSettings(path); });
+        const QStringList lines = said.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), problems.size());
+        for (int i = 0; i < lines.size(); ++i)
+            QVERIFY2(lines[i].startsWith("VELNORIX: " + path + ": ") && lines[i].contains(problems[i]),
+                     qPrintable(lines[i]));
+        for (const QString& kv : values) {
+            const qsizetype eq = kv.indexOf(u'=');
+            QCOMPARE(Site().value(kv.left(eq)), kv.mid(eq + 1));
+        }
+        Site().clear();
+    }
+
+    // The site file is read only when it and every folder above it belong to
+    // root or to the user running the program and no one else may write
+    // them; run for real, as root and as an ordinary user, with files and
+    // folders of other users.
+    void siteFileTrust_data()
+    {
+        QTest::addColumn<int>("runAs");  // -1: as this test runs
+        QTest::addColumn<int>("fileUid");
+        QTest::addColumn<int>("fileMode");
+        QTest::addColumn<int>("progUid");
+        QTest::addColumn<int>("progMode");
+        QTest::addColumn<int>("topUid");
+        QTest::addColumn<int>("topMode");
+        QTest::addColumn<bool>("link");  // the site file links to one in a folder that all may write
+        QTest::addColumn<QString>("reason");  // empty: read
+        constexpr int me = -1, user = 65534, other = 65533;
+        QTest::newRow("mine, 0644 in 0755 folders") << me << me << 0644 << me << 0755 << me << 0755 << false << "";
+        QTest::newRow("file of another user") << me << other << 0644 << me << 0755 << me << 0755 << false
+                                              << "it belongs to user 65533, neither root nor this user";
+        QTest::newRow("file group-writable") << me << me << 0664 << me << 0755 << me << 0755 << false
+                                             << "it can be written by its group or others";
+        QTest::newRow("program folder group-writable") << me << me << 0644 << me << 0775 << me << 0755 << false
+                                                       << "the folder %prog can be written by its group or others";
+        QTest::newRow("program folder of another user") << me << me << 0644 << other << 0755 << me << 0755 << false
+                                                        << "the folder %prog belongs to user 65533";
+        QTest::newRow("folder above of another user") << me << me << 0644 << me << 0755 << other << 0755 << false
+                                                      << "the folder %top belongs to user 65533";
+        QTest::newRow("folder above writable by all") << me << me << 0644 << me << 0755 << me << 0777 << false
+                                                      << "the folder %top can be written by its group or others";
+        // Others may add to a sticky folder (/tmp) but not replace what is ours.
+        QTest::newRow("folder above sticky and writable by all")
+            << me << me << 0644 << me << 0755 << me << 01777 << false << "";
+        QTest::newRow("link to a file in a folder all may write")
+            << me << me << 0644 << me << 0755 << me << 0755 << true
+            << "the folder %elsewhere can be written by its group or others";
+        QTest::newRow("ordinary user: own file and folder") << user << user << 0644 << user << 0700 << 0 << 0755
+                                                             << false << "";
+        QTest::newRow("ordinary user: root's file") << user << 0 << 0644 << 0 << 0755 << 0 << 0755 << false << "";
+        QTest::newRow("ordinary user: another user's file")
+            << user << other << 0644 << user << 0755 << 0 << 0755 << false << "it belongs to user 65533";
+        QTest::newRow("ordinary user: another user's folder")
+            << user << user << 0644 << other << 0755 << 0 << 0755 << false << "the folder %prog belongs to user 65533";
+    }
+    void siteFileTrust()
+    {
+        QFETCH(int, runAs);
+        QFETCH(int, fileUid);
+        QFETCH(int, fileMode);
+        QFETCH(int, progUid);
+        QFETCH(int, progMode);
+        QFETCH(int, topUid);
+        QFETCH(int, topMode);
+        QFETCH(bool, link);
+        QFETCH(QString, reason);
+        const uid_t self = ::geteuid();
+        const auto uidOf = [&](int u) { return u < 0 ? self : uid_t(u); };
+        if (self != 0 && (runAs >= 0 || uidOf(fileUid) != self || uidOf(progUid) != self || uidOf(topUid) != self))
+            QSKIP("owners of other users and a change of user need root");
+
+        QTemporaryDir root;
+        QCOMPARE(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
+        const QString top = root.filePath("top"), prog = top + "/prog", elsewhere = root.filePath("elsewhere");
+        QVERIFY(QDir().mkpath(prog) && QDir().mkpath(elsewhere));
+        const QString path = prog + "/" + SiteSettings::fileName();
+        const QString real = link ? elsewhere + "/real.site" : path;
+        {
+            QFile f(real);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("COM1=/dev/ttyUSB7\n");
+        }
+        if (link) QVERIFY(QFile::link(real, path));
+        const auto set = [](const QString& p, int uid, int mode) {
+            const QByteArray n = QFile::encodeName(p);
+            return ::chmod(n.constData(), mode_t(mode)) == 0 && ::lchown(n.constData(), uid, gid_t(-1)) == 0;
+        };
+        // chown clears a set-id bit, never the sticky one; the mode goes first all the same.
+        QVERIFY(set(real, int(uidOf(fileUid)), fileMode));
+        QVERIFY(set(prog, int(uidOf(progUid)), progMode));
+        QVERIFY(set(top, int(uidOf(topUid)), topMode));
+        QVERIFY(set(elsewhere, int(self), 0777));
+
+        int pipeFds[2];
+        QCOMPARE(::pipe(pipeFds), 0);
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(pipeFds[0]);
+            if (runAs >= 0 && (::setgroups(0, nullptr) != 0 || ::setgid(gid_t(runAs)) != 0 ||
+                               ::setuid(uid_t(runAs)) != 0))
+                ::_exit(3);
+            const QString said = stderrOf([&] { LoadSiteSettings(path); });
+            const QByteArray out = (Site().comDevice(1) == "/dev/ttyUSB7" ? "R" : "I") + said.toUtf8();
+            const bool ok = ::write(pipeFds[1], out.constData(), size_t(out.size())) == out.size();
+            ::_exit(ok ? 0 : 4);
+        }
+        ::close(pipeFds[1]);
+        QByteArray out;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, int(n));
+        ::close(pipeFds[0]);
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QVERIFY(!out.isEmpty());
+        const QString said = QString::fromUtf8(out.mid(1));
+        if (reason.isEmpty()) {
+            QCOMPARE(out.left(1), QByteArray("R"));
+            QVERIFY2(said.isEmpty(), qPrintable(said));
+        } else {
+            QCOMPARE(out.left(1), QByteArray("I"));
+            reason.replace("%prog", prog).replace("%top", top).replace("%elsewhere", elsewhere);
+            QCOMPARE(said.count(u'\n'), 1);
+            QVERIFY2(said.startsWith("VELNORIX: " + path + " is not read: " + reason), qPrintable(said));
+        }
+        set(top, int(self), 0755);  // for the clean-up
     }
 
     // Only a regular file is read: a FIFO without a writer, a device or a
@@ -245,13 +450,16 @@ private slots:
         QCOMPARE(InstalledSiteFile(exeDir), site);
     }
 
-    // Portable with VELNORIX_PROGRAM_DIR or a site file beside the
-    // executable; otherwise the XDG folders, made at first start.
+    // Installed (the XDG folders, made at first start) beside its install's
+    // share/velnorix; portable with VELNORIX_PROGRAM_DIR or anywhere else.
     void folders()
     {
         EnvGuard programDir("VELNORIX_PROGRAM_DIR"), config("XDG_CONFIG_HOME"), data("XDG_DATA_HOME"),
             runtime("XDG_RUNTIME_DIR");
-        QTemporaryDir exe, home, named;
+        QTemporaryDir prefix, home, named, plain;
+        const QString bin = prefix.filePath("bin");
+        QVERIFY(QDir().mkpath(bin) && QDir().mkpath(prefix.filePath("share/velnorix")));
+        QVERIFY(touch(prefix.filePath("share/velnorix/installed")));
         QVERIFY(QDir(home.path()).mkdir("runtime"));
         QFile::setPermissions(home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
@@ -259,34 +467,75 @@ private slots:
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.filePath("runtime")));
 
         qunsetenv("VELNORIX_PROGRAM_DIR");
-        ProgramFolders f = DecideProgramFolders(exe.path());
+        ProgramFolders f = DecideProgramFolders(bin);
         QVERIFY(!f.portable);
         QCOMPARE(f.settingsFile, home.filePath("config/velnorix/VELNORIX.ini"));
         QCOMPARE(f.programDir, home.filePath("data/velnorix"));
         QCOMPARE(f.lockFile, home.filePath("runtime/velnorix.lock"));
-        QCOMPARE(f.siteFile, InstalledSiteFile(exe.path()));
+        QCOMPARE(f.siteFile, InstalledSiteFile(bin));
         MakeProgramFolders(f);
         for (const QString& made : {home.filePath("data/velnorix/NVBI"), home.filePath("config/velnorix")}) {
             QVERIFY2(QFileInfo(made).isDir(), qPrintable(made));
             QCOMPARE(QFileInfo(made).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
         }
-        QVERIFY(!QFileInfo::exists(exe.filePath("VELNORIX.ini")));
+        QVERIFY(!QFileInfo::exists(prefix.filePath("bin/VELNORIX.ini")));
 
-        writeSite(exe, "");
-        f = DecideProgramFolders(exe.path());
+        f = DecideProgramFolders(plain.path());
         QVERIFY(f.portable);
-        QCOMPARE(f.programDir, exe.path());
-        QCOMPARE(f.settingsFile, exe.filePath("VELNORIX.ini"));
-        QCOMPARE(f.siteFile, exe.filePath("VELNORIX.site"));
-        QCOMPARE(f.lockFile, exe.filePath("VELNORIX.lock"));
+        QCOMPARE(f.programDir, plain.path());
+        QCOMPARE(f.settingsFile, plain.filePath("VELNORIX.ini"));
+        QCOMPARE(f.siteFile, plain.filePath("VELNORIX.site"));
+        QCOMPARE(f.lockFile, plain.filePath("VELNORIX.lock"));
         MakeProgramFolders(f);
-        QVERIFY(!QFileInfo::exists(exe.filePath("NVBI")));  // a portable folder is used as it is
+        QVERIFY(!QFileInfo::exists(plain.filePath("NVBI")));  // a portable folder is used as it is
 
         qputenv("VELNORIX_PROGRAM_DIR", QFile::encodeName(named.path()));
-        f = DecideProgramFolders(exe.path());
+        f = DecideProgramFolders(bin);
         QVERIFY(f.portable);
         QCOMPARE(f.programDir, named.path());
         QCOMPARE(f.settingsFile, named.filePath("VELNORIX.ini"));
+    }
+
+    // Only an executable that an install put in place runs installed: two
+    // copies in unrelated folders once shared one settings file and one lock.
+    void installedOnlyBesideItsInstall_data()
+    {
+        QTest::addColumn<QString>("exeDir");   // below the temporary folder
+        QTest::addColumn<QStringList>("made");  // files and folders (ending in /) made there
+        QTest::addColumn<bool>("installed");
+        const QString marker = QStringLiteral("usr/share/velnorix/installed");
+        QTest::newRow("bin beside share/velnorix/installed") << "usr/bin" << QStringList{marker} << true;
+        QTest::newRow("any prefix") << "opt/vx/bin" << QStringList{"opt/vx/share/velnorix/installed"} << true;
+        QTest::newRow("plain folder") << "copy" << QStringList{} << false;
+        QTest::newRow("bin without the install's share") << "usr/bin" << QStringList{} << false;
+        QTest::newRow("bin with an empty share/velnorix") << "usr/bin" << QStringList{"usr/share/velnorix/"}
+                                                          << false;
+        QTest::newRow("marker is a folder") << "usr/bin" << QStringList{marker + "/"} << false;
+        QTest::newRow("not a bin folder") << "usr/sbin" << QStringList{marker} << false;
+        QTest::newRow("another program's bin") << "other/bin" << QStringList{marker} << false;
+    }
+    void installedOnlyBesideItsInstall()
+    {
+        QFETCH(QString, exeDir);
+        QFETCH(QStringList, made);
+        QFETCH(bool, installed);
+        EnvGuard programDir("VELNORIX_PROGRAM_DIR");
+        qunsetenv("VELNORIX_PROGRAM_DIR");
+        QTemporaryDir root;
+        const QDir top(root.path());
+        QVERIFY(top.mkpath(exeDir));
+        for (const QString& m : made) {
+            if (m.endsWith(u'/')) QVERIFY(top.mkpath(m));
+            else QVERIFY(top.mkpath(QFileInfo(m).path()) && touch(top.filePath(m)));
+        }
+        const QString dir = top.filePath(exeDir);
+        QCOMPARE(IsInstalledExecutableFolder(dir), installed);
+        const ProgramFolders f = DecideProgramFolders(dir);
+        QCOMPARE(!f.portable, installed);
+        if (!installed) {
+            QCOMPARE(f.programDir, dir);
+            QCOMPARE(f.lockFile, QDir(dir).filePath("VELNORIX.lock"));
+        }
     }
 
     // Where VELNORIX.lock cannot be made, a lock named after the program

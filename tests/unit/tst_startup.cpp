@@ -25,6 +25,9 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace vx;
 using vxtest::Program;
 using vxtest::ProgramOptions;
@@ -244,7 +247,9 @@ private slots:
         // The serial panel opened on the port that is not there.
         QVERIFY(!m.link.FraSerialIF->isHidden());
         QCOMPARE(p.boxes.titles(), QStringList{"Port ERROR!"});
-        QCOMPARE(p.boxes.boxes[0].text, QStringLiteral("COM port was not opened."));
+        // The text, then which device and why.
+        QCOMPARE(p.boxes.boxes[0].text, "COM port was not opened.\r\n" + p.folder() + "/no-such-port1: " +
+                                            QString::fromLocal8Bit(strerror(ENOENT)));
         QCOMPARE(m.link.LblSerialPort->text(), QStringLiteral(" COM1:"));
 
         QCOMPARE(m.MnuSetSpecialMode->isVisible(), !special);
@@ -264,7 +269,8 @@ private slots:
         o.japanese = true;
         Program p(std::move(o));
         QCOMPARE(p.boxes.titles(), QStringList{"Port ERROR!"});
-        QCOMPARE(p.boxes.boxes[0].text, QString::fromUtf8("シリアルポートが開けませんでした。"));
+        QCOMPARE(p.boxes.boxes[0].text, QString::fromUtf8("シリアルポートが開けませんでした。\r\n") + p.folder() +
+                                            "/no-such-port1: " + QString::fromLocal8Bit(strerror(ENOENT)));
     }
 
     void editMenuFollowsTab()
@@ -349,6 +355,12 @@ private slots:
         QCOMPARE(second.exitCode(), 0);
         // No splash, no window: it ends well before the splash's 3 s timer.
         QVERIFY2(t.elapsed() < 2500, qPrintable(QString::number(t.elapsed())));
+        // It says which program folder is in use and by which process.
+        const QString said = QString::fromLocal8Bit(second.readAllStandardError());
+        QVERIFY2(said.contains(QStringLiteral("program folder %1 is in use by process %2")
+                                   .arg(QDir(dir.path()).absolutePath())
+                                   .arg(QCoreApplication::applicationPid())),
+                 qPrintable(said));
 
         // Once the first instance is gone the lock is free again.
         held.release();

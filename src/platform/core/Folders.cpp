@@ -11,6 +11,8 @@
 namespace vx {
 namespace {
 const QString kSite = QStringLiteral("VELNORIX.site");
+// Installed beside the program by cmake --install and the package.
+const QString kInstalledMarker = QStringLiteral("installed");
 
 ProgramFolders g_folders;
 
@@ -58,11 +60,19 @@ QString InstalledSiteFile(const QString& executableDir)
 
 ProgramFolders DecideProgramFolders() { return DecideProgramFolders(executableFolder()); }
 
+bool IsInstalledExecutableFolder(const QString& exeDir)
+{
+    const QDir bin(QDir::cleanPath(QDir(exeDir).absolutePath()));
+    if (bin.dirName() != QLatin1String("bin")) return false;
+    const QFileInfo marker(bin.filePath(QStringLiteral("../share/velnorix/") + kInstalledMarker));
+    return marker.isFile();
+}
+
 ProgramFolders DecideProgramFolders(const QString& exeDir)
 {
     const QString env = qEnvironmentVariable("VELNORIX_PROGRAM_DIR");
     if (!env.isEmpty()) return PortableFolders(env);
-    if (QFileInfo::exists(QDir(exeDir).filePath(kSite))) return PortableFolders(exeDir);
+    if (!IsInstalledExecutableFolder(exeDir)) return PortableFolders(exeDir);
 
     ProgramFolders f;
     f.portable = false;

@@ -5,6 +5,8 @@
 #include <QFile>
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -32,6 +34,20 @@ int openLockFile(const QString& path)
     }
     return fd;
 }
+
+// The process id that the holder wrote into the lock, when that process is
+// still there; 0 otherwise (an old id left by a holder that could not write).
+qint64 holderOf(int fd)
+{
+    char text[32] = {};
+    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+    if (n <= 0) return 0;
+    bool ok = false;
+    const qint64 pid = QByteArray(text, int(n)).trimmed().toLongLong(&ok);
+    if (!ok || pid <= 0 || pid > INT_MAX) return 0;
+    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) return 0;
+    return pid;
+}
 }  // namespace
 
 InstanceLock::~InstanceLock() { release(); }
@@ -41,6 +57,7 @@ bool InstanceLock::acquire(const QString& programDir) { return acquire(PortableF
 bool InstanceLock::acquire(const ProgramFolders& folders)
 {
     release();
+    m_holder = 0;
     QString path = folders.lockFile;
     int fd = openLockFile(path);
     if (fd < 0 && folders.portable) {
@@ -49,11 +66,16 @@ bool InstanceLock::acquire(const ProgramFolders& folders)
     }
     if (fd < 0) return true;  // nowhere to lock: run unguarded rather than not at all
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        m_holder = holderOf(fd);
+        m_path = path;
         ::close(fd);
         return false;
     }
     m_fd = fd;
     m_path = path;
+    // Who holds it, for a second start to name (a read-only lock cannot say).
+    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+    if (::ftruncate(fd, 0) == 0) (void)!::pwrite(fd, pid.constData(), size_t(pid.size()), 0);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QtGlobal>
 
 namespace vx {
 
@@ -18,17 +19,21 @@ public:
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
 
-    // False when another instance holds the lock.
+    // False when another instance holds the lock; path() and holderPid()
+    // then say which lock and which process.
     bool acquire(const ProgramFolders& folders);
     bool acquire(const QString& programDir);  // a portable program folder
     void release();
     bool held() const { return m_fd >= 0; }
-    // The file locked (empty while none is held).
+    // The file locked, or the one found held by another (empty while neither).
     QString path() const { return m_path; }
+    // The process that holds the lock, as it wrote it there (0 when unknown).
+    qint64 holderPid() const { return m_holder; }
 
 private:
     int m_fd = -1;
     QString m_path;
+    qint64 m_holder = 0;
 };
 
 }  // namespace vx

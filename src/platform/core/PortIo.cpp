@@ -160,6 +160,8 @@ bool PpdevPortIo::finishClaim(Port& p)
         m_error = c->path + QStringLiteral(": claim: ") + QString::fromLocal8Bit(std::strerror(c->error));
         ::close(c->fd);
         p.failed = true;
+        p.failure = m_error;
+        p.failErrno = c->error;
         return false;
     }
     int forward = 0;
@@ -203,6 +205,8 @@ PpdevPortIo::Port* PpdevPortIo::port(int n)
         abandonClaim(p);
         m_error = path + QStringLiteral(": claim: timed out, another driver holds the port");
         p.failed = true;
+        p.failure = m_error;
+        p.failErrno = EBUSY;
         return nullptr;
     }
     if (p.fd >= 0) return &p;
@@ -210,12 +214,21 @@ PpdevPortIo::Port* PpdevPortIo::port(int n)
     const QString path = m_deviceForPort(n);
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
-        m_error = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+        p.failErrno = errno;
+        m_error = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(p.failErrno));
         p.failed = true;
+        p.failure = m_error;
         return nullptr;
     }
     startClaim(p, fd, path);
     return port(n);
+}
+
+QString PpdevPortIo::openFailure(int n, int* error) const
+{
+    const bool known = m_started && n >= 1 && n <= int(m_ports.size()) && m_ports[n - 1].failed;
+    if (error) *error = known ? m_ports[n - 1].failErrno : 0;
+    return known ? m_ports[n - 1].failure : QString();
 }
 
 bool PpdevPortIo::GetPortVal(quint16 address, quint8* value)

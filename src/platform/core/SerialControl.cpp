@@ -120,12 +120,14 @@ bool TermiosSerial::setPortOpen(bool open)
         return true;
     }
     if (m_fd >= 0) return true;
+    m_errno = 0;
     const QByteArray dev = devicePath().toLocal8Bit();
     const QString name = QString::fromLocal8Bit(dev);
     const int fd = ::open(dev.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         // EBUSY: another program holds the port with TIOCEXCL.
         const int e = errno;
+        m_errno = e;
         m_error = e == EBUSY ? QStringLiteral("%1: in use by another program").arg(name)
                              : QStringLiteral("%1: %2").arg(name, errorText(e));
         return false;
@@ -141,6 +143,7 @@ bool TermiosSerial::setPortOpen(bool open)
     // programs).
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int e = errno;
+        m_errno = e;
         ::close(fd);
         m_error = e == EWOULDBLOCK ? QStringLiteral("%1: in use by another program").arg(name)
                                    : QStringLiteral("%1: %2").arg(name, errorText(e));
@@ -150,7 +153,9 @@ bool TermiosSerial::setPortOpen(bool open)
     m_fd = fd;
     m_pty = isPseudoTerminal(fd);
     if (!applySettings()) {
+        const QString why = m_error;
         setPortOpen(false);
+        m_error = QStringLiteral("%1: %2").arg(name, why);  // which port would not take them
         return false;
     }
     applyRts();

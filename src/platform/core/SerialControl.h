@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -31,7 +32,10 @@ public:
     virtual int Input() = 0;
     virtual bool Output(quint8 byte) = 0;
     virtual bool DSRHolding() = 0;
+    // Why the last open (or other call) failed, as "device: reason" for an
+    // open; the system's error number of a failed open, 0 for another cause.
     virtual QString lastError() const { return {}; }
+    virtual int lastOpenErrno() const { return 0; }
 
     // One character on the line at the speed of Settings: 10 bit times
     // (start, 8 data or 7 data and parity, stop); 0 for unusable settings.
@@ -70,6 +74,7 @@ public:
     bool Output(quint8 byte) override;
     bool DSRHolding() override;
     QString lastError() const override { return m_error; }
+    int lastOpenErrno() const override { return m_errno; }
     QString devicePath() const;
     // The settings text of what the port took, read back after opening: on a
     // pseudo-terminal "19200,e,7,1" reads back as "19200,n,8,1".
@@ -88,6 +93,7 @@ private:
     bool m_pty = false;
     bool m_rts = false;
     QString m_error;
+    int m_errno = 0;
     QString m_effective;
 };
 
@@ -99,7 +105,11 @@ public:
     bool RTSEnable() const override { return rts; }
     bool setPortOpen(bool open) override
     {
-        if (open && failOpen) return false;
+        if (open && failOpen) {
+            error = openErrno ? device + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(openErrno))
+                              : QString();
+            return false;
+        }
         if (!open && failClose) return false;
         isOpen = open;
         return true;
@@ -125,9 +135,13 @@ public:
         return true;
     }
     bool DSRHolding() override { return isOpen && dsr; }
+    QString lastError() const override { return error; }
+    int lastOpenErrno() const override { return failOpen ? openErrno : 0; }
 
     bool isOpen = false, rts = false, dsr = true, stuckOutput = false;
     bool failOpen = false, failClose = false;
+    int openErrno = 0;  // the reason a failed open gives, with device
+    QString device = QStringLiteral("/dev/ttyS0"), error;
     QByteArray input, written;
     std::function<void(quint8)> onOutput;
     std::function<int()> outQueue;

@@ -1,12 +1,20 @@
 #include "Site.h"
 
 #include "SafeFile.h"
+#include "shell/core/AccessCode.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
+#include <arpa/inet.h>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vx {
 namespace {
@@ -28,6 +36,116 @@ void SiteSettings::clear()
 
 void SiteSettings::load(const QString& programDir) { loadFile(QDir(programDir).filePath(fileName())); }
 
+namespace {
+bool trustedOwner(uid_t uid) { return uid == 0 || uid == ::geteuid(); }
+
+// Why a folder that holds the site file, or one above it, lets others than
+// root and this user change what the file says; empty when it does not. A
+// folder that others may write but with the sticky bit (/tmp) still keeps
+// them from replacing what root or this user put there.
+QString folderProblem(const QString& dir, bool followLink)
+{
+    const QByteArray name = QFile::encodeName(dir);
+    struct stat st {};
+    if ((followLink ? ::stat(name.constData(), &st) : ::lstat(name.constData(), &st)) != 0)
+        return QStringLiteral("the folder %1 cannot be examined (%2)").arg(dir, QString::fromLocal8Bit(strerror(errno)));
+    if (!trustedOwner(st.st_uid))
+        return QStringLiteral("the folder %1 belongs to user %2, neither root nor this user").arg(dir).arg(st.st_uid);
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX))
+        return QStringLiteral("the folder %1 can be written by its group or others").arg(dir);
+    return {};
+}
+
+// Every folder from the one that holds path up to the root.
+QStringList foldersAbove(const QString& path)
+{
+    QStringList folders;
+    QString dir = QFileInfo(QDir::cleanPath(path)).path();
+    for (;;) {
+        folders << dir;
+        if (dir == QLatin1String("/") || dir.isEmpty()) break;
+        const qsizetype cut = dir.lastIndexOf(u'/');
+        dir = cut <= 0 ? QStringLiteral("/") : dir.left(cut);
+    }
+    return folders;
+}
+
+// Why the site file must not be trusted, as sshd judges its own files: the
+// file and every folder above it, both along the path as given and along the
+// path that links resolve to, must belong to root or to this user and be
+// writable by no one else. Empty when the file may be read.
+QString trustProblem(const QString& path, const struct stat& file)
+{
+    if (!trustedOwner(file.st_uid))
+        return QStringLiteral("it belongs to user %1, neither root nor this user").arg(file.st_uid);
+    if (file.st_mode & (S_IWGRP | S_IWOTH)) return QStringLiteral("it can be written by its group or others");
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    for (const QString& dir : foldersAbove(absolute)) {
+        const QString problem = folderProblem(dir, true);
+        if (!problem.isEmpty()) return problem;
+    }
+    char* resolved = ::realpath(QFile::encodeName(absolute).constData(), nullptr);
+    if (!resolved) return QStringLiteral("its real path cannot be found (%1)").arg(QString::fromLocal8Bit(strerror(errno)));
+    const QString real = QFile::decodeName(resolved);
+    std::free(resolved);
+    struct stat st {};
+    if (::stat(QFile::encodeName(real).constData(), &st) != 0 || st.st_dev != file.st_dev || st.st_ino != file.st_ino)
+        return QStringLiteral("it was replaced while it was read");
+    if (real != absolute) {
+        for (const QString& dir : foldersAbove(real)) {
+            const QString problem = folderProblem(dir, false);
+            if (!problem.isEmpty()) return problem;
+        }
+    }
+    return {};
+}
+
+// A key or value as it may be shown on standard error: printable, short.
+QString shown(const QString& text)
+{
+    QString out;
+    for (const QChar c : text.left(64)) out += c.isPrint() ? c : u'?';
+    return text.size() > 64 ? out + QStringLiteral("...") : out;
+}
+
+bool isDevicePath(const QString& v) { return v.startsWith(u'/') && !v.contains(QChar(0)); }
+
+// Why the value of a known key is ignored (empty when it is taken); known
+// is false for a key that this program does not use.
+QString valueProblem(const QString& key, const QString& value, bool* known)
+{
+    *known = true;
+    if (key == kSwitchKey) return {};  // judged once the whole file is read
+    if (value.isEmpty()) return {};    // the default
+    static const QRegularExpression port(QStringLiteral("^(COM[1-8]|LPT[1-3])$"));
+    if (port.match(key).hasMatch()) {
+        return isDevicePath(value) ? QString()
+                                   : QStringLiteral("is not a device path (an absolute path such as %1)")
+                                         .arg(key.startsWith(u'C') ? QStringLiteral("/dev/ttyUSB0")
+                                                                   : QStringLiteral("/dev/parport0"));
+    }
+    if (key == QLatin1String("ACCESSCODE1") || key == QLatin1String("ACCESSCODE2") ||
+        key == QLatin1String("ACCESSCODE3")) {
+        return ParseAccessCodeHash(value) ? QString()
+                                          : QStringLiteral("is not a salted hash of the form "
+                                                           "pbkdf2-sha256$ITERATIONS$SALT$KEY");
+    }
+    if (key == QLatin1String("LANLISTENADDRESS")) {
+        in_addr a {};
+        return ::inet_pton(AF_INET, value.toLatin1().constData(), &a) == 1 && value.toLatin1() == value.toUtf8()
+                   ? QString()
+                   : QStringLiteral("is not an IPv4 address");
+    }
+    if (key == QLatin1String("LANSENDBUFFERSIZE")) {
+        bool ok = false;
+        const int n = value.toInt(&ok);
+        return ok && n > 0 ? QString() : QStringLiteral("is not a number of bytes from 1 to 2147483647");
+    }
+    *known = false;
+    return {};
+}
+}  // namespace
+
 void SiteSettings::loadFile(const QString& path)
 {
     clear();
@@ -38,15 +156,33 @@ void SiteSettings::loadFile(const QString& path)
         if (notRegular) m_problems << path + QStringLiteral(" is not a regular file; it is not read.");
         return;
     }
+    // Whoever else can change the file could set an access code, the
+    // management switch or a port of their own: such a file is not read at all.
+    const QString distrust = trustProblem(path, st);
+    if (!distrust.isEmpty()) {
+        m_problems << path + QStringLiteral(" is not read: ") + distrust +
+                          QStringLiteral(" (only root or this user may own it and the folders above it, "
+                                         "and no one else may write them).");
+        return;
+    }
     int lines = 0;
     bool tooLong = false;  // inside a line that is being skipped
-    while (!f.atEnd() && lines < kMaxLines) {
+    while (!f.atEnd()) {
+        if (lines == kMaxLines) {
+            m_problems << path + QStringLiteral(": the lines after line %1 are ignored.").arg(kMaxLines);
+            break;
+        }
         // At most kMaxLineBytes + 1 bytes: a longer line shows as a piece
         // without its line end.
         const QByteArray piece = f.readLine(kMaxLineBytes + 2);
         if (piece.isEmpty()) break;
         const bool ended = piece.endsWith('\n');
         if (tooLong || (!ended && piece.size() > kMaxLineBytes)) {
+            if (!tooLong) {
+                m_problems << path + QStringLiteral(": line %1 is longer than %2 bytes; it is ignored.")
+                                         .arg(lines + 1)
+                                         .arg(kMaxLineBytes);
+            }
             tooLong = !ended;
             if (ended) ++lines;
             continue;
@@ -54,21 +190,33 @@ void SiteSettings::loadFile(const QString& path)
         ++lines;
         const QString line = QString::fromUtf8(piece).trimmed();
         if (line.isEmpty() || line.startsWith(u'#')) continue;
-        const int eq = line.indexOf(u'=');
-        if (eq <= 0) continue;
-        m_values[line.left(eq).trimmed().toUpper()] = line.mid(eq + 1).trimmed();
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq <= 0) {
+            m_problems << path + QStringLiteral(": line %1 is not KEY=VALUE; it is ignored.").arg(lines);
+            continue;
+        }
+        const QString key = line.left(eq).trimmed().toUpper();
+        const QString value = line.mid(eq + 1).trimmed();
+        bool known = true;
+        const QString problem = valueProblem(key, value, &known);
+        if (!known) {
+            m_problems << path + QStringLiteral(": line %1: unknown key %2; it is ignored.")
+                                     .arg(lines)
+                                     .arg(shown(line.left(eq).trimmed()));
+            continue;
+        }
+        if (!problem.isEmpty()) {
+            m_problems << path + QStringLiteral(": line %1: %2 %3; it is ignored.")
+                                     .arg(lines)
+                                     .arg(shown(line.left(eq).trimmed()), problem);
+            continue;
+        }
+        m_values[key] = value;
     }
 
     if (m_values.contains(kSwitchKey) && !isValidManagementSwitch(m_values.value(kSwitchKey))) {
         m_problems << path + QStringLiteral(": ManagementSwitch is not a hyphen and one upper-case letter; "
                                             "no command line turns management mode on.");
-    }
-    if (st.st_mode & (S_IWGRP | S_IWOTH)) {
-        bool hadCodes = false;
-        for (int i = 1; i <= 3; ++i) hadCodes |= m_values.remove(QStringLiteral("ACCESSCODE%1").arg(i)) > 0;
-        if (hadCodes)
-            m_problems << path + QStringLiteral(" can be written by others than its owner; its access codes are "
-                                                "ignored (chmod go-w).");
     }
 }
 
@@ -93,7 +241,9 @@ QString SiteSettings::managementSwitch() const
 QString SiteSettings::comDevice(int port) const
 {
     const QString v = m_values.value(QStringLiteral("COM%1").arg(port));
-    return v.isEmpty() ? QStringLiteral("/dev/ttyS%1").arg(port - 1) : v;
+    if (!v.isEmpty()) return v;
+    // COM1 to COM4 are the machine's own ports, COM5 to COM8 USB serial adapters.
+    return port >= 5 ? QStringLiteral("/dev/ttyUSB%1").arg(port - 5) : QStringLiteral("/dev/ttyS%1").arg(port - 1);
 }
 
 QString SiteSettings::lptDevice(int port) const

@@ -9,17 +9,20 @@ namespace vx {
 // What the installation decides, from VELNORIX.site (in the program folder,
 // or /etc/velnorix for an installed program):
 //   ManagementSwitch=-Q        the command-line switch for management mode
-//   COM1=/dev/ttyUSB0          device of a serial port (default /dev/ttyS<n-1>)
+//   COM1=/dev/ttyUSB0          device of a serial port (COM1-COM8; by default
+//                              COM1-COM4 /dev/ttyS0-3, COM5-COM8 /dev/ttyUSB0-3)
 //   LPT1=/dev/parport0         device of a parallel port (default /dev/parport<n-1>)
-//   LanListenAddress=127.0.0.1 local address of the LAN receive socket (default any)
+//   LanListenAddress=127.0.0.1 local IPv4 address of the LAN receive socket (default any)
 //   LanSendBufferSize=4096     send buffer of the LAN send socket (default the system's)
 //   AccessCode1=pbkdf2-sha256$...  salted hash of management access code 1 (also 2, 3);
-//                              printed by scripts/hash-access-code; none set refuses every code
-// Lines starting with '#' are comments. Unknown keys are kept for others.
-// Only a regular file is read (a FIFO or device must not hold up the start);
-// a line longer than kMaxLineBytes is skipped whole; the access codes of a
-// file that others than its owner may write are ignored, since whoever can
-// write it could set a code of their own.
+//                              none set refuses every code
+// Lines starting with '#' are comments; an empty value means the default.
+// The file is read only when it is a regular file (a FIFO or device must not
+// hold up the start) and only its administrator can change it: it and every
+// folder above it belong to root or to this user and no one else may write
+// them; otherwise it is ignored whole. Every line, key or value that is not
+// taken (a line over kMaxLineBytes, one without '=', an unknown key, a bad
+// value) is named in problems() and the rest of the file still holds.
 class SiteSettings {
 public:
     static constexpr int kMaxLineBytes = 4095;
