@@ -145,6 +145,29 @@ private slots:
         QVERIFY(readFile(rig.settings()).contains("Interface=Serial"));
     }
 
+    // A signal during start-up waits until the settings file has been read:
+    // the file is written back with what it held, not with the defaults.
+    void duringStartUp()
+    {
+        Rig rig;
+        {
+            QFile ini(rig.settings());
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write("VELNORIX    Jan/01/2020  10:00\r\n[Program Info.]\r\nIFTimeOut= 10\r\nLanguage=Japanese\r\n"
+                      "Interface=Serial\r\nCOMBaud= 9600\r\n");
+        }
+        QVERIFY(rig.start("idle", kOffscreen));
+        QTest::qWait(300);  // the splash is up, the file not yet read
+        ::kill(rig.program.pid, SIGTERM);
+        QVERIFY(rig.program.waitEnded(15000));
+        QVERIFY(WIFSIGNALED(rig.program.status));
+        QCOMPARE(WTERMSIG(rig.program.status), SIGTERM);
+        const QByteArray written = readFile(rig.settings());
+        QVERIFY2(!written.startsWith("VELNORIX    Jan/01/2020"), written.constData());
+        for (const char* line : {"IFTimeOut= 10", "Language=Japanese", "COMBaud= 9600"})
+            QVERIFY2(written.contains(line), line);
+    }
+
     // In the middle of a memory-switch write the signal waits: the frame and
     // the session end reach the printer whole, and only then is the settings
     // file written (with the switch as the user set it) and the program ends.
