@@ -1,4 +1,5 @@
 #include "platform/DesktopMsgBox.h"
+#include "platform/core/EndSignals.h"
 #include "shell/Lifecycle.h"
 #include "shell/MainWindow.h"
 #include "shell/core/Common.h"
@@ -8,20 +9,34 @@
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("VELNORIX"));
-    // Lets the desktop match the window with velnorix.desktop (its menu entry and icon).
-    QGuiApplication::setDesktopFileName(QStringLiteral("velnorix"));
-    QApplication::setQuitOnLastWindowClosed(true);
-    vx::installDesktopMsgBox();
+    // From the first moment a logout, a closed terminal or Ctrl+C waits for
+    // the program to act on it instead of killing it.
+    vx::CatchEndSignals();
+    int code = 0;
+    {
+        QApplication app(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("VELNORIX"));
+        // Lets the desktop match the window with velnorix.desktop (its menu entry and icon).
+        QGuiApplication::setDesktopFileName(QStringLiteral("velnorix"));
+        QApplication::setQuitOnLastWindowClosed(true);
+        vx::installDesktopMsgBox();
 
-    // The management switch is compared with the whole argument text.
-    QStringList args = QApplication::arguments();
-    args.removeFirst();
-    vx::Common.CommandLine = args.join(u' ');
+        // The management switch is compared with the whole argument text.
+        QStringList args = QApplication::arguments();
+        args.removeFirst();
+        vx::Common.CommandLine = args.join(u' ');
 
-    vx::MainWindow window;
-    if (!vx::Form_Load()) return 0;  // another instance is running
-    window.show();
-    return app.exec();
+        vx::MainWindow window;
+        if (!vx::Form_Load()) return 0;  // another instance is running
+        vx::SaveSettingsOnAnyExit();
+        // An end signal is a close of the window: held while an operation
+        // runs, then Form_Unload and the settings file.
+        vx::WatchEndSignals([](int) {
+            if (vx::HasMain() && !vx::Main().unloaded()) vx::Main().close();
+        });
+        window.show();
+        code = app.exec();
+    }
+    vx::EndBySignal(vx::EndSignalReceived());
+    return code;
 }

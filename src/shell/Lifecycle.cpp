@@ -44,6 +44,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 namespace vx {
@@ -66,6 +67,9 @@ struct LifeState {
     bool heldClose = false;
     bool heldResize = false;
     bool minimized = false;
+    // Start-up has read the settings file and Form_Unload has not yet
+    // written it back.
+    bool settingsPending = false;
     QPointer<QTimer> heldTimer;
 };
 LifeState g_life;
@@ -157,6 +161,7 @@ bool Form_Load()
     ShowPrintConfig();
     m.font.CboEditFont->setCurrentIndex(0);
     HideProgressBar();
+    g_life.settingsPending = true;
     return true;
 }
 
@@ -209,7 +214,9 @@ void InitializeCommon()
 
 void Form_Activate()
 {
-    if (!HasMain() || !Common.StartUpMode) return;
+    // A window closed before its first activation (an end signal as soon as
+    // it was shown) opens no link.
+    if (!HasMain() || !Common.StartUpMode || Main().unloaded()) return;
     MainWindow& m = Main();
     Common.StartUpMode = false;
     DoEvents();
@@ -307,7 +314,24 @@ void Form_Unload()
         Wait(500);
     }
     CloseLink();
+    // The save is this one's from here on: an exit during its failure box
+    // does not write the file again.
+    g_life.settingsPending = false;
     SaveINIFile();
+}
+
+void SaveSettingsAtExit()
+{
+    if (!std::exchange(g_life.settingsPending, false)) return;
+    SaveINIFileWithoutWindow();
+}
+
+void SaveSettingsOnAnyExit()
+{
+    static bool registered = false;
+    if (std::exchange(registered, true)) return;
+    PrepareSaveINIFileWithoutWindow();
+    std::atexit([] { SaveSettingsAtExit(); });
 }
 
 void MnuFileExit_Click() { Main().close(); }

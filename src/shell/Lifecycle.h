@@ -17,6 +17,14 @@ void Form_Resize();
 void Form_Unload();
 void MnuFileExit_Click();
 
+// The process can also end without a close of the window: Qt ends it by
+// exit() when the display goes away. SaveSettingsOnAnyExit (once, after
+// Form_Load) makes such an end still write the settings file from the
+// program's state, without any window; SaveSettingsAtExit is what runs then,
+// and does nothing once Form_Unload has written the file.
+void SaveSettingsOnAnyExit();
+void SaveSettingsAtExit();
+
 // True while a handler is in the middle of its work (it dispatches events
 // while it waits) or a modal window is open. A close or minimize from the
 // window manager that arrives then is held and carried out once it is over,

@@ -5,6 +5,8 @@
 #include "link/COMCont.h"
 #include "link/LPTCont.h"
 #include "link/LinkControl.h"
+#include "platform/WaitInput.h"
+#include "platform/core/Clock.h"
 #include "platform/core/SerialControl.h"
 
 #include <QAction>
@@ -40,12 +42,19 @@ MainWindow::MainWindow(std::unique_ptr<SerialControl> serial)
     buildMenus();
     buildCentral();
     connectHandlers();
+    // While one of this window's handlers waits, the window takes no input:
+    // a second handler must not run inside the first.
+    m_waitInput = new WaitInputFilter(this);
+    SetWaitInputFilter(m_waitInput);
 }
 
 MainWindow::~MainWindow()
 {
     for (const QPointer<QWidget>& w : std::as_const(m_ownWindows)) delete w.data();
-    if (g_main == this) g_main = nullptr;
+    if (g_main == this) {
+        g_main = nullptr;
+        SetWaitInputFilter(nullptr);
+    }
 }
 
 void MainWindow::keepOwnWindow(QWidget* window)

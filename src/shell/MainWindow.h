@@ -107,6 +107,7 @@ private:
     std::unique_ptr<SerialControl> m_serial;
     QMap<QString, QAction*> m_actions;
     QList<QPointer<QWidget>> m_ownWindows;
+    QObject* m_waitInput = nullptr;
     bool m_unloaded = false;
 };
 

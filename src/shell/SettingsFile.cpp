@@ -72,14 +72,19 @@ void ReadINIFile()
     });
 }
 
-void SaveINIFile()
+namespace {
+QStringList settingsLines()
+{
+    return SettingsFileLines(Common, Cv, currentChecks(), PrintConfigIniLines(), QDateTime::currentDateTime());
+}
+
+void save(bool mayShowBox)
 {
     const QString path = SettingsFilePath();
-    const SaveOutcome saved = WriteTextFileLines(
-        path, SettingsFileLines(Common, Cv, currentChecks(), PrintConfigIniLines(), QDateTime::currentDateTime()));
+    const SaveOutcome saved = WriteTextFileLines(path, settingsLines());
     if (saved) return;
     // The previous file is still there; say so where the user can see it.
-    if (HasMain() && Main().isVisible()) {
+    if (mayShowBox && HasMain() && Main().isVisible()) {
         MsgBox(L("設定ファイルの保存に失敗しました。", "Saving of the Initial File failed.") + QStringLiteral("\n     ") +
                    path,
                vbOKOnly | vbInformation, QStringLiteral("Failed to Save"));
@@ -87,6 +92,19 @@ void SaveINIFile()
         std::fprintf(stderr, "velnorix: the settings file %s was not saved (%s); the file there is unchanged\n",
                      QFile::encodeName(path).constData(), saved.error.toLocal8Bit().constData());
     }
+}
+}  // namespace
+
+void SaveINIFile() { save(true); }
+
+void SaveINIFileWithoutWindow() { save(false); }
+
+void PrepareSaveINIFileWithoutWindow()
+{
+    // Builds the text once, so that whatever it needs exists before the
+    // exit handler is registered and is still there when that runs.
+    [[maybe_unused]] const QByteArray text = EncodeTextLines(settingsLines());
+    [[maybe_unused]] const QByteArray name = QFile::encodeName(SettingsFilePath());
 }
 
 }  // namespace vx

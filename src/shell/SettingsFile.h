@@ -14,6 +14,11 @@ void ReadINIFile();
 // Writes it at exit. A failed save keeps the previous file and is told: in
 // a box while the window is shown, else in one line on standard error.
 void SaveINIFile();
+// The same where no window can be used (the display is gone): a failure is
+// told on standard error only. Prepare... once beforehand, while the program
+// runs normally.
+void SaveINIFileWithoutWindow();
+void PrepareSaveINIFileWithoutWindow();
 
 // One printer-setting key of the settings or customization file (key and
 // value upper-cased and trimmed): memory switches, customized values and

@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 #include <atomic>
 #include <cmath>
@@ -17,10 +18,26 @@ QElapsedTimer& origin()
 std::atomic<quint32> g_offset{0};
 std::atomic<double> g_scale{1.0};
 int g_depth = 0;
+QPointer<QObject> g_inputFilter;
+QPointer<QObject> g_installedFilter;
 
+// The outermost dispatch puts the input filter on the application and takes
+// it off again, so the filter costs nothing outside a wait.
 struct DepthScope {
-    DepthScope() { ++g_depth; }
-    ~DepthScope() { --g_depth; }
+    DepthScope()
+    {
+        if (g_depth++ == 0 && g_inputFilter) {
+            g_installedFilter = g_inputFilter;
+            QCoreApplication::instance()->installEventFilter(g_installedFilter);
+        }
+    }
+    ~DepthScope()
+    {
+        if (--g_depth == 0 && g_installedFilter) {
+            if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(g_installedFilter);
+            g_installedFilter = nullptr;
+        }
+    }
 };
 }  // namespace
 
@@ -37,6 +54,8 @@ qint64 Clock::scaledMs(qint64 ms)
 }
 
 int DispatchDepth() { return g_depth; }
+
+void SetWaitInputFilter(QObject* filter) { g_inputFilter = filter; }
 
 void DoEvents(int maxMs)
 {

@@ -1,6 +1,8 @@
 #pragma once
 #include <QtGlobal>
 
+class QObject;
+
 namespace vx {
 
 // The program's monotonic millisecond tick. It wraps like a 32-bit tick
@@ -37,6 +39,12 @@ void DoEvents(int maxMs = 0);
 // How many DoEvents (and so Wait) calls are running. Above 0 a handler is in
 // the middle of its work and lets other events in only while it waits.
 int DispatchDepth();
+
+// The filter that keeps user input away from the window whose handler is
+// waiting. The outermost DoEvents puts it on the application for as long as
+// it dispatches, so nothing the user does starts a second handler inside
+// the first. Null (the default) lets every event through.
+void SetWaitInputFilter(QObject* filter);
 
 // Pauses for ms milliseconds (scaled by the wait scale) while window events
 // keep being dispatched. 0 or less returns at once without dispatching.

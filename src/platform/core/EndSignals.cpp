@@ -1,0 +1,76 @@
+#include "EndSignals.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace vx {
+namespace {
+constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
+int g_pipe[2] = {-1, -1};
+std::atomic<int> g_first{0};
+
+// Async-signal-safe: one write of one byte, errno kept. A full pipe drops the
+// byte; the first signal is remembered anyway.
+void onEndSignal(int sig)
+{
+    const int saved = errno;
+    int none = 0;
+    g_first.compare_exchange_strong(none, sig);
+    const unsigned char byte = static_cast<unsigned char>(sig);
+    [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &byte, 1);
+    errno = saved;
+}
+}  // namespace
+
+bool CatchEndSignals()
+{
+    if (g_pipe[0] >= 0) return true;
+    if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        g_pipe[0] = g_pipe[1] = -1;
+        return false;
+    }
+    struct sigaction sa = {};
+    sa.sa_handler = onEndSignal;
+    sigemptyset(&sa.sa_mask);
+    // Interrupted reads and writes of the links go on where they were.
+    sa.sa_flags = SA_RESTART;
+    for (int sig : kSignals) ::sigaction(sig, &sa, nullptr);
+    return true;
+}
+
+void WatchEndSignals(std::function<void(int)> onSignal)
+{
+    if (g_pipe[0] < 0 || !QCoreApplication::instance()) return;
+    auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [onSignal = std::move(onSignal)] {
+        unsigned char bytes[16];
+        ssize_t n;
+        while ((n = ::read(g_pipe[0], bytes, sizeof bytes)) > 0) {
+            for (ssize_t i = 0; i < n; ++i) onSignal(bytes[i]);
+        }
+    });
+}
+
+int EndSignalReceived() { return g_first.load(); }
+
+void EndBySignal(int sig)
+{
+    if (sig == 0) return;
+    struct sigaction sa = {};
+    sa.sa_handler = SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(sig, &sa, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(sig);
+}
+
+}  // namespace vx

@@ -1,0 +1,71 @@
+// Preloaded (LD_PRELOAD) into the real program by the end-signal suite.
+// Once the main window is up and idle it appends "ready" to
+// $VELNORIX_END_REPORT. With VELNORIX_END_DRIVE=write it then flips bit 1 of
+// memory switch 1 and presses Set Switches (OK to its question): "busy" once the write has
+// disabled the window, "done" once the button's handler has returned.
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace {
+void report(const char* line)
+{
+    QFile f(qEnvironmentVariable("VELNORIX_END_REPORT"));
+    if (f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) f.write(QByteArray(line) + '\n');
+}
+
+QWidget* mainWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("Main") && w->isVisible()) return w;
+    return nullptr;
+}
+
+bool idle(QWidget* main)
+{
+    auto* tabs = main->findChild<QTabWidget*>(QStringLiteral("SSTabMain"));
+    return tabs && tabs->isVisible() && main->isEnabled() && !QApplication::activeModalWidget() &&
+           main->cursor().shape() != Qt::WaitCursor;
+}
+
+void drive()
+{
+    const bool write = qEnvironmentVariable("VELNORIX_END_DRIVE") == QLatin1String("write");
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, qApp, [=] {
+        QWidget* main = mainWindow();
+        if (!main || !idle(main)) return;
+        timer->stop();
+        report("ready");
+        if (!write) return;
+        auto* off = main->findChild<QPushButton*>(QStringLiteral("CmdMemSW1(0)"));
+        auto* on = main->findChild<QPushButton*>(QStringLiteral("CmdMemSW1(8)"));
+        auto* set = main->findChild<QPushButton*>(QStringLiteral("CmdMemSW(3)"));
+        if (!off || !on || !set) return report("no controls");
+        (off->isHidden() ? on : off)->click();
+        // The write runs inside the click; another timer sees it working.
+        auto* watch = new QTimer(qApp);
+        QObject::connect(watch, &QTimer::timeout, qApp, [=] {
+            // The question before the write: OK.
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
+                return;
+            }
+            if (main->isEnabled()) return;
+            watch->stop();
+            report("busy");
+        });
+        watch->start(5);
+        set->click();
+        watch->stop();
+        report("done");
+    });
+    // Timers need the event dispatcher, which exists once the constructor is through.
+    QMetaObject::invokeMethod(qApp, [timer] { timer->start(20); }, Qt::QueuedConnection);
+}
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(drive)

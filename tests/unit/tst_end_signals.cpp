@@ -1,0 +1,249 @@
+// Ends that are not a close of the window, on the real program: SIGTERM,
+// SIGHUP and SIGINT end it as a close does (held while a memory-switch write
+// runs, then the settings file; the process then ends by that signal), and a
+// display that goes away (an X server killed mid-run) still leaves the
+// settings file written from the program's state.
+#include "SimSupport.h"
+
+#include "hrv450/simulator.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+// The end of every write of printer settings: GS ( E function 2, "OUT".
+const QByteArray kSessionEnd = QByteArray::fromHex("1D28450400024F5554");
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A child process started with posix_spawn, so that the test sees how it
+// ended (which signal) and can hand it a descriptor.
+struct Child {
+    pid_t pid = -1;
+    int status = 0;
+    bool ended = false;
+    bool start(const QString& program, const QStringList& args, const QStringList& env, int fd3 = -1)
+    {
+        QList<QByteArray> store;
+        std::vector<char*> argv, envp;
+        store << QFile::encodeName(program);
+        for (const QString& a : args) store << a.toLocal8Bit();
+        const qsizetype nargs = store.size();
+        for (const QString& e : env) store << e.toLocal8Bit();
+        for (qsizetype i = 0; i < store.size(); ++i) (i < nargs ? argv : envp).push_back(store[i].data());
+        for (char** e = environ; *e; ++e) envp.push_back(*e);
+        argv.push_back(nullptr);
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (fd3 >= 0) posix_spawn_file_actions_adddup2(&actions, fd3, 3);
+        const int r = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        return r == 0;
+    }
+    bool poll()
+    {
+        if (!ended && pid > 0 && ::waitpid(pid, &status, WNOHANG) == pid) ended = true;
+        return ended;
+    }
+    // Dispatches the test's events (the simulator) while it waits.
+    bool waitEnded(int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!poll() && t.elapsed() < ms) QTest::qWait(10);
+        return ended;
+    }
+    ~Child()
+    {
+        if (pid > 0 && !poll()) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+    }
+};
+
+// One program folder with the simulator as COM1 and the driver preloaded.
+struct Rig {
+    QTemporaryDir dir;
+    hrv450::Simulator sim;
+    Child program;
+    QString report() const { return dir.filePath("report"); }
+    QString settings() const { return dir.filePath("VELNORIX.ini"); }
+    QStringList reported() const { return QString::fromUtf8(readFile(report())).split('\n', Qt::SkipEmptyParts); }
+    bool start(const QString& drive, const QStringList& display)
+    {
+        sim.setRestartMs(100);
+        QString slave;
+        if (!sim.startPty(&slave)) return false;
+        QFile site(dir.filePath("VELNORIX.site"));
+        if (!site.open(QIODevice::WriteOnly)) return false;
+        site.write("COM1=" + slave.toLocal8Bit() + "\n");
+        site.close();
+        QStringList env{"VELNORIX_PROGRAM_DIR=" + dir.path(), "VELNORIX_END_REPORT=" + report(),
+                        "VELNORIX_END_DRIVE=" + drive, QStringLiteral("LD_PRELOAD=") + VELNORIX_END_DRIVER};
+        env << display;
+        return program.start(QStringLiteral(VELNORIX_BIN), {}, env);
+    }
+    bool waitReported(const QString& what, int ms = 20000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!reported().contains(what) && !program.poll() && t.elapsed() < ms) QTest::qWait(10);
+        return reported().contains(what);
+    }
+    QByteArray received() const
+    {
+        QByteArray all;
+        for (const QString& hex : vxtest::simHexOf(sim, "GS ( E")) all += QByteArray::fromHex(hex.toLatin1());
+        return all;
+    }
+};
+
+const QStringList kOffscreen{"QT_QPA_PLATFORM=offscreen"};
+}  // namespace
+
+class TestEndSignals : public QObject {
+    Q_OBJECT
+private slots:
+    void idle_data()
+    {
+        QTest::addColumn<int>("sig");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGHUP") << SIGHUP;
+        QTest::newRow("SIGINT") << SIGINT;
+    }
+    // At rest the signal is a close: the settings file is written and the
+    // program ends by the signal it got.
+    void idle()
+    {
+        QFETCH(int, sig);
+        Rig rig;
+        QVERIFY(rig.start("idle", kOffscreen));
+        QVERIFY(rig.waitReported("ready"));
+        QVERIFY(!QFile::exists(rig.settings()));
+        ::kill(rig.program.pid, sig);
+        QVERIFY(rig.program.waitEnded(10000));
+        QVERIFY2(WIFSIGNALED(rig.program.status), qPrintable(QString::number(rig.program.status)));
+        QCOMPARE(WTERMSIG(rig.program.status), sig);
+        QVERIFY(readFile(rig.settings()).contains("Interface=Serial"));
+    }
+
+    // A signal during start-up waits until the settings file has been read:
+    // the file is written back with what it held, not with the defaults.
+    void duringStartUp()
+    {
+        Rig rig;
+        {
+            QFile ini(rig.settings());
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write("VELNORIX    Jan/01/2020  10:00\r\n[Program Info.]\r\nIFTimeOut= 10\r\nLanguage=Japanese\r\n"
+                      "Interface=Serial\r\nCOMBaud= 9600\r\n");
+        }
+        QVERIFY(rig.start("idle", kOffscreen));
+        QTest::qWait(300);  // the splash is up, the file not yet read
+        ::kill(rig.program.pid, SIGTERM);
+        QVERIFY(rig.program.waitEnded(15000));
+        QVERIFY(WIFSIGNALED(rig.program.status));
+        QCOMPARE(WTERMSIG(rig.program.status), SIGTERM);
+        const QByteArray written = readFile(rig.settings());
+        QVERIFY2(!written.startsWith("VELNORIX    Jan/01/2020"), written.constData());
+        for (const char* line : {"IFTimeOut= 10", "Language=Japanese", "COMBaud= 9600"})
+            QVERIFY2(written.contains(line), line);
+    }
+
+    // In the middle of a memory-switch write the signal waits: the frame and
+    // the session end reach the printer whole, and only then is the settings
+    // file written (with the switch as the user set it) and the program ends.
+    void duringMemorySwitchWrite()
+    {
+        Rig rig;
+        QVERIFY(rig.start("write", kOffscreen));
+        QVERIFY(rig.waitReported("busy"));
+        ::kill(rig.program.pid, SIGTERM);
+
+        QElapsedTimer t;
+        t.start();
+        while (!rig.received().endsWith(kSessionEnd) && t.elapsed() < 20000) {
+            QVERIFY2(!rig.program.poll(), "ended before the write was through");
+            QVERIFY(!QFile::exists(rig.settings()));
+            QTest::qWait(5);
+        }
+        QVERIFY(rig.received().endsWith(kSessionEnd));
+        QCOMPARE(rig.sim.state().memSwitchText(1), QStringLiteral("10000000"));
+        QVERIFY(rig.program.waitEnded(15000));
+        QVERIFY(rig.reported().contains("done"));
+        QVERIFY(WIFSIGNALED(rig.program.status));
+        QCOMPARE(WTERMSIG(rig.program.status), SIGTERM);
+        QVERIFY(readFile(rig.settings()).contains("MemSW1=10000000"));
+    }
+
+    void displayGone_data()
+    {
+        QTest::addColumn<QString>("drive");
+        QTest::addColumn<QString>("report");
+        QTest::newRow("idle") << "idle" << "ready";
+        QTest::newRow("during a memory-switch write") << "write" << "busy";
+    }
+    // The X server dies under the program: Qt ends the process, and the
+    // settings file is still written from what the program holds.
+    void displayGone()
+    {
+        QFETCH(QString, drive);
+        QFETCH(QString, report);
+        const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+        if (xvfb.isEmpty()) QSKIP("Xvfb is not installed (scripts/bootstrap installs it)");
+        int fds[2];
+        QVERIFY(::pipe(fds) == 0);
+        Child server;
+        QVERIFY(server.start(xvfb, {"-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "800x600x24"}, {}, fds[1]));
+        ::close(fds[1]);
+        QByteArray number;
+        char c;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+        QVERIFY2(!number.isEmpty(), "Xvfb gave no display");
+
+        Rig rig;
+        QVERIFY(rig.start(drive, {"QT_QPA_PLATFORM=xcb", "DISPLAY=:" + QString::fromLatin1(number)}));
+        QVERIFY(rig.waitReported(report));
+        if (drive == "write") {
+            // The switches are the program's once the frame has gone out; the
+            // operation still has its closing waits ahead.
+            QElapsedTimer t;
+            t.start();
+            while (!rig.received().endsWith(kSessionEnd) && t.elapsed() < 20000) QTest::qWait(5);
+            QVERIFY(rig.received().endsWith(kSessionEnd));
+            QVERIFY(!rig.reported().contains("done"));
+        }
+        QVERIFY(!QFile::exists(rig.settings()));
+        ::kill(server.pid, SIGKILL);
+        QVERIFY(server.waitEnded(5000));
+
+        QVERIFY(rig.program.waitEnded(15000));
+        QVERIFY(WIFEXITED(rig.program.status));
+        if (drive == "write") QVERIFY(!rig.reported().contains("done"));
+        const QByteArray written = readFile(rig.settings());
+        QVERIFY(written.contains("Interface=Serial"));
+        if (drive == "write") QVERIFY2(written.contains("MemSW1=10000000"), written.constData());
+    }
+};
+
+QTEST_MAIN(TestEndSignals)
+#include "tst_end_signals.moc"
