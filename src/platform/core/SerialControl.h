@@ -31,11 +31,10 @@ public:
     virtual int Input() = 0;
     virtual bool Output(quint8 byte) = 0;
     virtual bool DSRHolding() = 0;
+    // The transmitter has sent its last bit, where the driver can tell
+    // (TIOCSERGETLSR); true where it cannot.
+    virtual bool TransmitterEmpty() { return true; }
     virtual QString lastError() const { return {}; }
-
-    // One character on the line at the speed of Settings: 10 bit times
-    // (start, 8 data or 7 data and parity, stop); 0 for unusable settings.
-    qint64 characterTimeNs() const;
 };
 
 // Parses a settings text: speed, parity letter, data bits, stop bits.
@@ -69,6 +68,7 @@ public:
     int Input() override;
     bool Output(quint8 byte) override;
     bool DSRHolding() override;
+    bool TransmitterEmpty() override;
     QString lastError() const override { return m_error; }
     QString devicePath() const;
     // The settings text of what the port took, read back after opening: on a
@@ -107,8 +107,9 @@ public:
     bool PortOpen() const override { return isOpen; }
     int InBufferCount() override { return static_cast<int>(input.size()); }
     void discardInput() override { input.clear(); }
-    // stuck: a full queue that never drains; outQueue, when set, models one.
-    int OutBufferCount() override { return stuckOutput ? 4096 : outQueue ? outQueue() : 0; }
+    // stuck: a queue that holds one byte and never drains, as a line held
+    // by XOFF or a stalled adapter shows; outQueue, when set, models one.
+    int OutBufferCount() override { return stuckOutput ? 1 : outQueue ? outQueue() : 0; }
     void discardOutput() override {}
     int Input() override
     {
@@ -124,13 +125,16 @@ public:
         if (onOutput) onOutput(byte);
         return true;
     }
-    bool DSRHolding() override { return isOpen && dsr; }
+    bool DSRHolding() override { return isOpen && (dsrLine ? dsrLine() : dsr); }
+    bool TransmitterEmpty() override { return transmitterEmpty ? transmitterEmpty() : true; }
 
     bool isOpen = false, rts = false, dsr = true, stuckOutput = false;
     bool failOpen = false, failClose = false;
     QByteArray input, written;
     std::function<void(quint8)> onOutput;
     std::function<int()> outQueue;
+    // When set, the DSR line and the transmitter's state come from these.
+    std::function<bool()> dsrLine, transmitterEmpty;
 };
 
 }  // namespace vx
