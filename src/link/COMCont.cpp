@@ -101,8 +101,6 @@ void COMClose()
 namespace {
 // Window events go at least this often while a frame goes out.
 constexpr qint64 kEventGapNs = 5'000'000;
-// DSR off is the printer busy for a while: it is polled at a relaxed pace.
-constexpr int kDsrPollMs = 5;
 
 qint64 monotonicNs()
 {
@@ -132,13 +130,6 @@ public:
         const timespec ts{static_cast<time_t>(at / 1'000'000'000), static_cast<long>(at % 1'000'000'000)};
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
         }
-    }
-    void waitWhileBusy(qint64 at) override
-    {
-        const qint64 left = at - monotonicNs();
-        if (left <= 0) return;
-        DoEvents(static_cast<int>(qMin<qint64>(kDsrPollMs, (left + 999'999) / 1'000'000)));
-        s_lastEvents = monotonicNs();
     }
 
 private:

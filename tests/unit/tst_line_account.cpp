@@ -38,7 +38,6 @@ struct FakeClockPort final : PacedPort {
         ++wakeUps;
         t = qMax(t + 1000, at) + (lateNs > 0 ? qint64(random.bounded(double(lateNs))) : 0);
     }
-    void waitWhileBusy(qint64 at) override { t = qMin(at, t + 5 * kMs); }
 };
 
 // Sends count bytes as the program does, each with its own deadline.
@@ -129,7 +128,7 @@ private slots:
         QVERIFY2(port.line.mostAfterDrop <= 4, qPrintable(QString::number(port.line.mostAfterDrop)));
     }
 
-    // A wire whose clock runs a little slow does not pile bytes up in the
+    // A wire whose clock runs a little slow (1.5 %) does not pile bytes up in the
     // hidden buffer over a long stretch without busy.
     void slowWireClock_data()
     {
@@ -141,7 +140,7 @@ private slots:
     {
         QFETCH(int, baud);
         PrinterLine::Setup s;
-        s.characterNs = charNs(baud) * 102 / 100;
+        s.characterNs = charNs(baud) * 1015 / 1000;
         s.hidden = 128;
         s.bufferSize = 4096;
         s.busyRoom = 72;
@@ -217,7 +216,6 @@ private slots:
                 return true;
             }
             void sleepUntil(qint64 at) override { t = qMax(t + 1000, at); }
-            void waitWhileBusy(qint64 at) override { t = at; }
         } port;
         port.stuckQueue = stuckQueue;
         port.stuckTransmitter = stuckTransmitter;

@@ -16,6 +16,13 @@ namespace {
 constexpr qint64 kReportLagNs = 200'000;
 // While the line is held, the queue is looked at this often.
 constexpr qint64 kHeldPollNs = 2'000'000;
+// While the printer is busy, DSR is read at least this often (or once a
+// character time) at first: the line stands idle from the printer's ready
+// until it is seen. A printer that stays busy longer is read less often, a
+// sixteenth of its busy time so far, up to the longest pause here: what it takes
+// after a long busy spell is large beside that delay.
+constexpr qint64 kBusyPollNs = 500'000;
+constexpr qint64 kLongestBusyPollNs = 2'000'000;
 // A long way back: the line has been idle since before anything was written.
 constexpr qint64 kIdle = std::numeric_limits<qint64>::min() / 4;
 }  // namespace
@@ -39,17 +46,29 @@ quint8 SendPacedByte(PacedPort& port, LineAccount& account, quint8 value, qint64
 {
     // A port that is gone fails the byte at once: nothing would ever drain.
     if (!port.isOpen()) return kLineNotEmpty;
+    // The bytes of one burst go on one reading of DSR and the queue, taken
+    // at most a character time before.
+    if (port.now() < account.m_clearUntil && account.mayWrite(port.now())) {
+        if (port.write(value)) {
+            account.wrote(port.now());
+            return 0;
+        }
+    }
+    account.m_clearUntil = 0;
+    qint64 busySince = -1;
     for (;;) {
-        // DSR is read before every byte: it stops what is not yet written,
+        // DSR is read before every burst: it stops what is not yet written,
         // and the account keeps what is written to a burst.
         const bool busy = dtrDsr && !port.dsr();
         if (!port.isOpen()) return kLineNotEmpty;
         qint64 now = port.now();
+        if (!busy) busySince = -1;
         bool held = !busy && account.held(now, port.outQueue());
         if (!port.isOpen()) return kLineNotEmpty;
         if (!busy && !held && account.mayWrite(now)) {
             if (port.write(value)) {
                 account.wrote(port.now());
+                account.m_clearUntil = now + account.characterNs();
                 return 0;
             }
             if (!port.isOpen()) return kLineNotEmpty;
@@ -67,11 +86,14 @@ quint8 SendPacedByte(PacedPort& port, LineAccount& account, quint8 value, qint64
             return result;
         }
         if (busy) {
-            port.waitWhileBusy(deadline);
+            if (busySince < 0) busySince = now;
+            const qint64 poll = qBound(qMax(kBusyPollNs, account.characterNs()), (now - busySince) / 16,
+                                       kLongestBusyPollNs);
+            port.sleepUntil(qMin(deadline, now + poll));
         } else if (held) {
             port.sleepUntil(qMin(deadline, now + qMax(kHeldPollNs, account.characterNs())));
         } else {
-            port.sleepUntil(qMin(deadline, account.nextWriteAt()));
+            port.sleepUntil(qMin(deadline, qMax(account.nextWakeAt(), now + 1)));
         }
     }
 }

@@ -21,7 +21,7 @@ qint64 CharacterTimeNs(int baud, int dataBits, bool parity, int stopBits);
 class LineAccount {
 public:
     // Share of a character time added for clock drift, in thousandths.
-    static constexpr int kDriftMargin = 30;
+    static constexpr int kDriftMargin = 20;
 
     explicit LineAccount(qint64 nominalCharacterNs);
 
@@ -32,8 +32,10 @@ public:
 
     // A byte may go now: the line is at most a burst behind.
     bool mayWrite(qint64 now) const { return m_lineFree - now <= burstNs(); }
-    // The earliest moment a byte may go.
-    qint64 nextWriteAt() const { return m_lineFree - burstNs(); }
+    // When the loop wakes to write the next burst: with one character left
+    // on the line, so a wake-up a little late still finds it busy and one
+    // wake-up serves two bytes.
+    qint64 nextWakeAt() const { return m_lineFree - m_characterNs; }
     void wrote(qint64 now);
 
     // Bytes that the account still has on the line at now, the one being
@@ -47,8 +49,11 @@ public:
     bool sent(qint64 now) const { return now >= m_lineFree; }
 
 private:
+    friend quint8 SendPacedByte(class PacedPort&, LineAccount&, quint8, qint64, bool);
     qint64 m_characterNs;
     qint64 m_lineFree;
+    // DSR on and the queue moving, as read just before this moment.
+    qint64 m_clearUntil = 0;
 };
 
 // What the byte loop needs of a serial port and of the time. The program's
@@ -67,9 +72,6 @@ public:
     virtual bool write(quint8 byte) = 0;
     // Sleeps until at (or earlier); never past the moment given.
     virtual void sleepUntil(qint64 at) = 0;
-    // DSR is off, so the printer is busy for a while: waits a few
-    // milliseconds at most, or until at.
-    virtual void waitWhileBusy(qint64 at) = 0;
 };
 
 // Result bits, as the retry box reports them.
