@@ -17,7 +17,8 @@
 // was ready), the program's
 // CPU time over the send's time, and the longest stretch without a dispatch
 // of window events (less the time spent waiting for a CPU on a loaded
-// machine). Goals: no byte lost, at least 90 % of line rate, at most 10 %
+// machine), and the sleeps of the program per byte (the wake-ups that cost
+// most of its CPU time). Goals: no byte lost, at least 90 % of line rate, at most 10 %
 // CPU, events at least every 20 ms. VELNORIX_BENCH_RUNS sets the number of
 // runs (default 3).
 #include "platform/core/Clock.h"
@@ -211,7 +212,7 @@ int main(int argc, char** argv)
                 "buffer; worst of %d runs each\n",
                 runs);
     std::printf("| bit/s | printer | hidden | bytes | DSR drops | most bytes after a drop | lost | line rate | "
-                "CPU | longest event gap |\n|---|---|---|---|---|---|---|---|---|---|\n");
+                "CPU | longest event gap | sleeps per byte |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const int comBaud : {96, 192, 384}) {
         w.MnuViewCloseSignal->trigger();
         vx::Common.ComBaud = static_cast<qint16>(comBaud);
@@ -230,7 +231,7 @@ int main(int argc, char** argv)
         for (const Printer& p : printers) {
             for (const int hidden : {0, 16, 128}) {
                 long long worstAfter = 0, lost = 0, drops = 0, bytesShort = 0;
-                double worstRate = 2, worstCpu = 0, worstGapMs = 0;
+                double worstRate = 2, worstCpu = 0, worstGapMs = 0, wakesPerByte = 0;
                 bool failed = false;
                 for (int run = 0; run < runs; ++run) {
                     setup(hidden, p.size, p.room, p.resume, p.startFill, 2 * charNs);
@@ -258,13 +259,14 @@ int main(int argc, char** argv)
                     worstRate = std::min(worstRate, rate);
                     worstCpu = std::max(worstCpu, sendNs > 0 ? cpu * 1e9 / sendNs : 1.0);
                     worstGapMs = std::max(worstGapMs, longestOwnGap / 1e6);
+                    wakesPerByte = std::max(wakesPerByte, m.bytes ? double(m.sleeps) / double(m.bytes) : 0.0);
                 }
                 const bool met = !failed && lost == 0 && bytesShort == 0 && worstRate >= 0.90 && worstCpu <= 0.10 &&
                                  worstGapMs <= 20;
                 allMet = allMet && met;
-                std::printf("| %d | %s | %d | %lld | %lld | %lld | %lld | %.1f %% | %.1f %% | %.1f ms |%s\n",
+                std::printf("| %d | %s | %d | %lld | %lld | %lld | %lld | %.1f %% | %.1f %% | %.1f ms | %.2f |%s\n",
                             comBaud * 100, p.name, hidden, expected, drops, worstAfter, lost, worstRate * 100,
-                            worstCpu * 100, worstGapMs, met ? "" : "  BELOW GOAL");
+                            worstCpu * 100, worstGapMs, wakesPerByte, met ? "" : "  BELOW GOAL");
                 std::fflush(stdout);
             }
         }

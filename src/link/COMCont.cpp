@@ -99,8 +99,9 @@ void COMClose()
 }
 
 namespace {
-// Window events go at least this often while a frame goes out.
-constexpr qint64 kEventGapNs = 5'000'000;
+// Window events go at least this often while a frame goes out; more often
+// costs a wake-up of its own at high speeds.
+constexpr qint64 kEventGapNs = 8'000'000;
 
 qint64 monotonicNs()
 {

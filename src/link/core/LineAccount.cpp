@@ -57,11 +57,17 @@ quint8 SendPacedByte(PacedPort& port, LineAccount& account, quint8 value, qint64
     account.m_clearUntil = 0;
     qint64 busySince = -1;
     for (;;) {
+        qint64 now = port.now();
+        // The line first: nothing is read while it has no room.
+        if (!account.mayWrite(now) && now < deadline) {
+            port.sleepUntil(qMin(deadline, qMax(account.nextWakeAt(), now + 1)));
+            continue;
+        }
         // DSR is read before every burst: it stops what is not yet written,
         // and the account keeps what is written to a burst.
         const bool busy = dtrDsr && !port.dsr();
         if (!port.isOpen()) return kLineNotEmpty;
-        qint64 now = port.now();
+        now = port.now();
         if (!busy) busySince = -1;
         bool held = !busy && account.held(now, port.outQueue());
         if (!port.isOpen()) return kLineNotEmpty;
