@@ -21,7 +21,7 @@ constexpr qint64 kHeldPollNs = 2'000'000;
 // until it is seen. A printer that stays busy longer is read less often, a
 // sixteenth of its busy time so far, up to the longest pause here: what it takes
 // after a long busy spell is large beside that delay.
-constexpr qint64 kBusyPollNs = 500'000;
+constexpr qint64 kBusyPollNs = 750'000;
 constexpr qint64 kLongestBusyPollNs = 2'000'000;
 // A long way back: the line has been idle since before anything was written.
 constexpr qint64 kIdle = std::numeric_limits<qint64>::min() / 4;
