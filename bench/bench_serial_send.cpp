@@ -14,11 +14,10 @@
 // of each figure): bytes reaching the printer after a drop of DSR (the most
 // after any one drop), bytes lost, the share of line rate (the line's time for
 // the bytes over that time and the time the line stood idle while the printer
-// was ready), the program's
-// CPU time over the send's time, and the longest stretch without a dispatch
-// of window events (less the time spent waiting for a CPU on a loaded
-// machine), and the sleeps of the program per byte (the wake-ups that cost
-// most of its CPU time). Goals: no byte lost, at least 90 % of line rate, at
+// was ready), the program's CPU time over the send's time, the longest
+// stretch without a dispatch of window events (less the time spent waiting
+// for a CPU on a loaded machine), and the sleeps of the program per byte (the
+// wake-ups that cost most of its CPU time). Goals: no byte lost, at least 90 % of line rate, at
 // most 10 % CPU; the event gap is printed as a check (the loop dispatches
 // every 8 ms). VELNORIX_BENCH_RUNS sets the number of runs (default 3).
 #include "platform/core/Clock.h"
