@@ -16,11 +16,11 @@ namespace {
 constexpr qint64 kReportLagNs = 200'000;
 // While the line is held, the queue is looked at this often.
 constexpr qint64 kHeldPollNs = 2'000'000;
-// While the printer is busy, DSR is read at least this often (or once a
-// character time) at first: the line stands idle from the printer's ready
-// until it is seen. A printer that stays busy longer is read less often, a
-// sixteenth of its busy time so far, up to the longest pause here: what it takes
-// after a long busy spell is large beside that delay.
+// While the printer is busy, DSR is read this often (or once a character
+// time) at first: the line stands idle from the printer's ready until it is
+// seen. A printer that stays busy longer is read less often, a sixteenth of
+// its busy time so far, up to the longest pause here: what it takes after a
+// long busy spell is large beside that delay, and every read is a wake-up.
 constexpr qint64 kBusyPollNs = 750'000;
 constexpr qint64 kLongestBusyPollNs = 2'000'000;
 // A long way back: the line has been idle since before anything was written.
@@ -93,8 +93,8 @@ quint8 SendPacedByte(PacedPort& port, LineAccount& account, quint8 value, qint64
         }
         if (busy) {
             if (busySince < 0) busySince = now;
-            const qint64 poll = qBound(qMax(kBusyPollNs, account.characterNs()), (now - busySince) / 16,
-                                       kLongestBusyPollNs);
+            const qint64 first = qMax(kBusyPollNs, account.characterNs());
+            const qint64 poll = qMax(first, qMin((now - busySince) / 16, kLongestBusyPollNs));
             port.sleepUntil(qMin(deadline, now + poll));
         } else if (held) {
             port.sleepUntil(qMin(deadline, now + qMax(kHeldPollNs, account.characterNs())));
