@@ -1,18 +1,25 @@
-// Whole program: a raw send of 11,880 bytes (240 hexadecimal characters,
-// repeat 99) on the serial link at 9600, 19200 and 115200 bit/s, on a port
-// whose output queue drains like a UART's. The port is a pseudo-terminal; the
-// preloaded uart_model library gives it a TIOCOUTQ that drains at baud/10
-// bytes per second (this program starts itself again with it preloaded).
-// A child process reads the far end and counts the bytes.
+// Whole program: raw sends on the serial link with DTR/DSR flow at 9600,
+// 19200 and 38400 bit/s to a modelled printer. The port is a pseudo-terminal;
+// the preloaded uart_model library puts a line in front of it (this program
+// starts itself again with it preloaded): the driver's queue, a hidden buffer
+// of 0, 16 or 128 bytes that TIOCOUTQ does not count (a UART's FIFO, a USB
+// adapter's chip), the wire at baud/10 bytes/s, and a printer that prints at
+// half the line's pace, drops DSR when only its busy room is left and raises
+// it again once it has drained some (the 45-byte buffer busy at 16 bytes
+// left, ready again at 14 held; the 4K buffer busy at 72 left, holding a job
+// already, ready again 128 bytes lower). A child process reads the far end
+// and counts the bytes.
 //
-// Printed per speed: the share of line rate (the line's time for the bytes
-// over the time from the first byte written to the last one sent), the CPU
-// time of the program over that time, and the longest stretch without a
-// dispatch of window events. Goals: at least 95 %, at most 10 %, at most 20 ms.
-// On a loaded machine the program may wait for a CPU for many milliseconds
-// however often it dispatches; the gap is therefore printed both as measured
-// and without the time the thread spent runnable but not running (from
-// /proc/thread-self/schedstat), and the goal is judged on the latter.
+// Printed per speed, printer and hidden buffer, over several runs (the worst
+// of each figure): bytes reaching the printer after a drop of DSR (the most
+// after any one drop), bytes lost, the share of line rate (the line's time for
+// the bytes over that time and the time the line stood idle while the printer
+// was ready), the program's CPU time over the send's time, the longest
+// stretch without a dispatch of window events (less the time spent waiting
+// for a CPU on a loaded machine), and the sleeps of the program per byte (the
+// wake-ups that cost most of its CPU time). Goals: no byte lost, at least 90 % of line rate, at
+// most 10 % CPU; the event gap is printed as a check (the loop dispatches
+// every 8 ms). VELNORIX_BENCH_RUNS sets the number of runs (default 3).
 #include "platform/core/Clock.h"
 #include "platform/core/MsgBox.h"
 #include "settings/OtherTab.h"
@@ -43,8 +50,13 @@
 #include <unistd.h>
 
 namespace {
-using StatsFn = void (*)(long long*, long long*, long long*, long long*, long long*, long long*);
-using ResetFn = void (*)();
+struct ModelStats {
+    long long bytes, delivered, lost, drops, mostAfterDrop;
+    long long firstNs, endNs, readyIdleNs, charNs, polls, sleeps;
+    int pending;
+};
+using StatsFn = void (*)(ModelStats*);
+using SetupFn = void (*)(int hidden, int size, int room, int resume, int startFill, long long printNs);
 
 struct Cpu {
     double user, system;
@@ -125,11 +137,12 @@ int main(int argc, char** argv)
 {
     preloadModel(argv);
     auto stats = reinterpret_cast<StatsFn>(dlsym(RTLD_DEFAULT, "velnorix_uart_model_stats"));
-    auto reset = reinterpret_cast<ResetFn>(dlsym(RTLD_DEFAULT, "velnorix_uart_model_reset"));
-    if (!stats || !reset) {
+    auto setup = reinterpret_cast<SetupFn>(dlsym(RTLD_DEFAULT, "velnorix_uart_model_setup"));
+    if (!stats || !setup) {
         std::fprintf(stderr, "the UART model is not preloaded\n");
         return 2;
     }
+    const int runs = std::max(1, qEnvironmentVariableIntValue("VELNORIX_BENCH_RUNS") ?: 3);
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
         std::perror("pseudo-terminal");
@@ -159,27 +172,22 @@ int main(int argc, char** argv)
     w.show();
     while (vx::Common.StartUpMode) vx::DoEvents(10);
 
-    // 120 bytes of printable text as hexadecimal, sent 99 times.
+    // 120 bytes of printable text as hexadecimal, repeated into one frame.
     QString hex;
     for (int i = 0; i < 120; ++i) hex += QStringLiteral("%1").arg(0x20 + (i % 95), 2, 16, QLatin1Char('0')).toUpper();
     vx::OtherTab& t = w.other;
     t.ChkSendDataHex->setChecked(true);
     t.TxtSendData->setText(hex);
-    t.CboTestPrnRepeat->setCurrentIndex(98);
-    const long long expected = 120LL * 99;
 
     // A timer due every 2 ms: its ticks show how often events are dispatched.
     const int schedstat = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
     QElapsedTimer clock;
     clock.start();
-    qint64 lastTick = 0, lastWait = 0, longestGap = 0, longestOwnGap = 0;
+    qint64 lastTick = 0, lastWait = 0, longestOwnGap = 0;
     bool sending = false;
     auto tick = [&] {
         const qint64 now = clock.nsecsElapsed(), wait = runQueueWaitNs(schedstat);
-        if (sending) {
-            longestGap = std::max(longestGap, now - lastTick);
-            longestOwnGap = std::max(longestOwnGap, now - lastTick - (wait - lastWait));
-        }
+        if (sending) longestOwnGap = std::max(longestOwnGap, now - lastTick - (wait - lastWait));
         lastTick = now;
         lastWait = wait;
     };
@@ -189,12 +197,22 @@ int main(int argc, char** argv)
     QObject::connect(&ticker, &QTimer::timeout, tick);
     ticker.start();
 
+    struct Printer {
+        const char* name;
+        int size, room, resume, startFill;
+    };
+    const Printer printers[] = {
+        {"45-byte buffer, busy at 16 left", 45, 16, 14, 0},
+        {"4K buffer, busy at 72 left", 4096, 72, 4096 - 72 - 128, 4096 - 72 - 40},
+    };
     bool allMet = true;
     long long sentTotal = 0;
-    std::printf("raw send of %lld bytes (240 hexadecimal characters, repeat 99), DTR/DSR flow, on a "
-                "pseudo-terminal with a modelled UART output queue draining at baud/10 bytes/s\n",
-                expected);
-    for (const int comBaud : {96, 192, 1152}) {
+    std::printf("raw sends, DTR/DSR flow, to a modelled printer printing at half the line's pace behind a hidden "
+                "buffer; worst of %d runs each\n",
+                runs);
+    std::printf("| bit/s | printer | hidden | bytes | DSR drops | most bytes after a drop | lost | line rate | "
+                "CPU | longest event gap | sleeps per byte |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
+    for (const int comBaud : {96, 192, 384}) {
         w.MnuViewCloseSignal->trigger();
         vx::Common.ComBaud = static_cast<qint16>(comBaud);
         vx::Common.ComCont = 0;
@@ -204,37 +222,52 @@ int main(int argc, char** argv)
             return 1;
         }
         vx::Wait(300);
-        reset();
-        const Cpu cpuBefore = cpuSeconds();
-        tick();
-        longestGap = longestOwnGap = 0;
-        sending = true;
-        t.CmdSendData->click();
-        tick();
-        sending = false;
-        const Cpu cpuAfter = cpuSeconds();
-        const double user = cpuAfter.user - cpuBefore.user, system = cpuAfter.system - cpuBefore.system;
-        const double cpu = user + system;
-        long long bytes = 0, firstNs = 0, endNs = 0, charNs = 0, polls = 0, sleeps = 0;
-        stats(&bytes, &firstNs, &endNs, &charNs, &polls, &sleeps);
-        sentTotal += bytes;
-        const double sendWall = (endNs - firstNs) / 1e9;
-        const double line = bytes * charNs / 1e9;
-        const double rate = sendWall > 0 ? line / sendWall : 0;
-        const double cpuShare = sendWall > 0 ? cpu / sendWall : 1;
-        const double gapMs = longestGap / 1e6, ownGapMs = longestOwnGap / 1e6;
-        const bool met = bytes == expected && !vx::Common.CommError && rate >= 0.95 && cpuShare <= 0.10 &&
-                         ownGapMs <= 20;
-        allMet = allMet && met;
-        std::printf("%6d bit/s: %lld bytes in %.3f s, line needs %.3f s: %.1f %% of line rate; CPU %.3f s "
-                    "(user %.3f, system %.3f) = %.1f %% of the send; longest gap between event dispatches "
-                    "%.1f ms without waits for a CPU (%.1f ms with them); per byte %.2f queue polls, %.3f "
-                    "sleeps  [%s]\n",
-                    comBaud * 100, bytes, sendWall, line, rate * 100, cpu, user, system, cpuShare * 100, ownGapMs,
-                    gapMs,
-                    bytes ? double(polls) / bytes : 0.0, bytes ? double(sleeps) / bytes : 0.0,
-                    met ? "goal met" : "BELOW GOAL");
-        std::fflush(stdout);
+        // About a second of the line per send.
+        const int repeat = comBaud / 12;
+        t.CboTestPrnRepeat->setCurrentIndex(repeat - 1);
+        const long long expected = 120LL * repeat;
+        const long long charNs = 10LL * 1'000'000'000 / (comBaud * 100);
+        for (const Printer& p : printers) {
+            for (const int hidden : {0, 16, 128}) {
+                long long worstAfter = 0, lost = 0, drops = 0, bytesShort = 0;
+                double worstRate = 2, worstCpu = 0, worstGapMs = 0, wakesPerByte = 0;
+                bool failed = false;
+                for (int run = 0; run < runs; ++run) {
+                    setup(hidden, p.size, p.room, p.resume, p.startFill, 2 * charNs);
+                    vx::Common.CommError = false;
+                    const Cpu cpuBefore = cpuSeconds();
+                    tick();
+                    longestOwnGap = 0;
+                    sending = true;
+                    t.CmdSendData->click();
+                    tick();
+                    sending = false;
+                    const Cpu cpuAfter = cpuSeconds();
+                    ModelStats m{};
+                    stats(&m);
+                    sentTotal += m.bytes;
+                    failed = failed || vx::Common.CommError;
+                    bytesShort = std::max(bytesShort, expected - m.delivered);
+                    const double sendNs = double(m.endNs - m.firstNs);
+                    const double lineNs = double(m.bytes * m.charNs);
+                    const double rate = lineNs / (lineNs + double(m.readyIdleNs));
+                    const double cpu = (cpuAfter.user - cpuBefore.user) + (cpuAfter.system - cpuBefore.system);
+                    worstAfter = std::max(worstAfter, m.mostAfterDrop);
+                    lost += m.lost;
+                    drops = std::max(drops, m.drops);
+                    worstRate = std::min(worstRate, rate);
+                    worstCpu = std::max(worstCpu, sendNs > 0 ? cpu * 1e9 / sendNs : 1.0);
+                    worstGapMs = std::max(worstGapMs, longestOwnGap / 1e6);
+                    wakesPerByte = std::max(wakesPerByte, m.bytes ? double(m.sleeps) / double(m.bytes) : 0.0);
+                }
+                const bool met = !failed && lost == 0 && bytesShort == 0 && worstRate >= 0.90 && worstCpu <= 0.10;
+                allMet = allMet && met;
+                std::printf("| %d | %s | %d | %lld | %lld | %lld | %lld | %.1f %% | %.1f %% | %.1f ms | %.2f |%s\n",
+                            comBaud * 100, p.name, hidden, expected, drops, worstAfter, lost, worstRate * 100,
+                            worstCpu * 100, worstGapMs, wakesPerByte, met ? "" : "  BELOW GOAL");
+                std::fflush(stdout);
+            }
+        }
     }
     ticker.stop();
     w.close();
@@ -243,8 +276,8 @@ int main(int argc, char** argv)
     long long received = -1;
     if (read(countFd, &received, sizeof received) != sizeof received) received = -1;
     waitpid(reader, nullptr, 0);
-    std::printf("far end received %lld of %lld bytes; goals (>= 95 %% of line rate, CPU <= 10 %%, events "
-                "at least every 20 ms): %s\n",
+    std::printf("far end received %lld of %lld bytes; goals (no byte lost, >= 90 %% of line rate, CPU <= 10 %%): "
+                "%s\n",
                 received, sentTotal, received == sentTotal && allMet ? "all met" : "NOT ALL MET");
-    return received == sentTotal ? 0 : 1;
+    return received == sentTotal && allMet ? 0 : 1;
 }

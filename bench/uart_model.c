@@ -1,13 +1,20 @@
-/* A UART's output queue for the serial benchmark, preloaded into the program.
+/* A serial line to a printer for the serial benchmark, preloaded into the
+ * program.
  *
- * The device underneath is a pseudo-terminal, whose TIOCOUTQ is always 0. For
- * the descriptors of the one device named by VELNORIX_BENCH_UART this library
- * puts a line in front of it: every byte written takes one character time
- * (10 bit times at the speed last set with tcsetattr) on the line, one after
- * the other, and TIOCOUTQ reports the bytes written that have not wholly left
- * the line yet, the one being shifted out included. The queue so drains at
- * baud/10 bytes per second and reads 0 only when the line is idle. The bytes
- * themselves go to the pseudo-terminal at once.
+ * The device underneath is a pseudo-terminal, whose TIOCOUTQ is always 0 and
+ * which has no modem lines. For the descriptors of the one device named by
+ * VELNORIX_BENCH_UART this library puts a modelled line and printer in front
+ * of it:
+ * - every byte written goes through the driver's queue (what TIOCOUTQ
+ *   counts) and a hidden buffer of a set size that the driver does not count
+ *   (a UART's FIFO, a USB adapter's chip), then over the wire one character
+ *   time each (10 bit times at the speed last set with tcsetattr);
+ * - TIOCSERGETLSR reports the transmitter empty once the wire is idle;
+ * - the printer takes the bytes into its receive buffer and prints from it
+ *   at its own pace; it drops DSR (TIOCMGET) when only a set room is left
+ *   and raises it again once it has drained down to a set fill. A byte that
+ *   comes while the buffer is full is lost.
+ * The bytes themselves go to the pseudo-terminal at once.
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -21,14 +28,33 @@
 #include <unistd.h>
 
 #define MAX_FDS 4096
+#define RING (1 << 16)
 
 static signed char fdKind[MAX_FDS]; /* 0 unknown, 1 the modelled port, -1 other */
 static long long characterNs = 10LL * 1000000000LL / 9600;
-static long long lineEndNs;   /* when the line has sent every byte written */
-static long long firstWriteNs; /* since the last reset */
-static long long bytesWritten;
-static long long outqPolls;
-static long long sleeps;
+
+/* The set-up. */
+static int hidden;
+static int bufferSize = 1 << 30;
+static int busyRoom;
+static int resumeFill;
+static long long printNsPerByte;
+
+/* The line: write times of the bytes not yet at the printer. */
+static long long ring[RING];
+static unsigned head, tail;
+static long long wireEnd; /* when the last byte reached the printer */
+
+/* The printer. */
+static int fill;
+static int dsrOn = 1;
+static long long printedTo = -1, printCredit;
+static long long readyAt, lastDropAt; /* when DSR last came on, last dropped */
+static int sinceDrop;
+
+/* Figures since the last reset. */
+static long long firstWriteNs, bytesWritten, delivered, lost, drops, mostAfterDrop, readyIdleNs;
+static long long outqPolls, sleeps;
 
 static long long nowNs(void)
 {
@@ -51,12 +77,77 @@ static int isModelled(int fd)
     return fdKind[fd] == 1;
 }
 
-static int queuedNow(void)
+static void print(long long at)
 {
-    const long long left = lineEndNs - nowNs();
-    if (left <= 0) return 0;
-    return (int)((left + characterNs - 1) / characterNs);
+    if (printedTo < 0) printedTo = at;
+    if (at <= printedTo) return;
+    if (printNsPerByte > 0 && fill > 0) {
+        if (!dsrOn) {
+            /* The moment the printer is back down to its resume fill. */
+            const long long need = fill - resumeFill;
+            const long long ready = printedTo + need * printNsPerByte - printCredit;
+            if (ready <= at) {
+                dsrOn = 1;
+                readyAt = ready;
+            }
+        }
+        printCredit += at - printedTo;
+        long long n = printCredit / printNsPerByte;
+        printCredit -= n * printNsPerByte;
+        if (n >= fill) {
+            n = fill;
+            printCredit = 0;
+        }
+        fill -= (int)n;
+    }
+    printedTo = at;
+    if (!dsrOn && fill <= resumeFill) {
+        dsrOn = 1;
+        readyAt = at;
+    }
 }
+
+static void arrive(long long at)
+{
+    if (!dsrOn && ++sinceDrop > mostAfterDrop) mostAfterDrop = sinceDrop;
+    if (fill >= bufferSize) {
+        ++lost;
+    } else {
+        ++fill;
+        ++delivered;
+    }
+    if (dsrOn && bufferSize - fill <= busyRoom) {
+        dsrOn = 0;
+        lastDropAt = at;
+        ++drops;
+        sinceDrop = 0;
+    }
+}
+
+static void advance(long long now)
+{
+    while (head != tail) {
+        const long long w = ring[tail % RING];
+        const long long start = w > wireEnd ? w : wireEnd;
+        const long long arrives = start + characterNs;
+        if (arrives > now) break;
+        ++tail;
+        if (start > wireEnd && wireEnd > 0) {
+            /* The wire was idle before this byte: count what of it the
+             * printer was ready for (DSR drops only when a byte arrives). */
+            print(start);
+            const int offAtGap = lastDropAt > 0 && lastDropAt <= wireEnd && !(readyAt > lastDropAt && readyAt <= wireEnd);
+            if (!offAtGap) readyIdleNs += start - wireEnd;
+            else if (readyAt > lastDropAt && readyAt <= start) readyIdleNs += start - readyAt;
+        }
+        wireEnd = arrives;
+        print(arrives);
+        arrive(arrives);
+    }
+    print(now);
+}
+
+static int unsent(void) { return (int)(head - tail); }
 
 static long speedBaud(speed_t s)
 {
@@ -87,12 +178,16 @@ typedef int (*SleepFn)(clockid_t, int, const struct timespec*, struct timespec*)
 ssize_t write(int fd, const void* buf, size_t n)
 {
     REAL(write, WriteFn);
+    if (isModelled(fd) && unsent() + (long long)n >= RING) {
+        errno = EAGAIN; /* the driver's buffer is full */
+        return -1;
+    }
     const ssize_t r = real_write(fd, buf, n);
     if (r > 0 && isModelled(fd)) {
         const long long now = nowNs();
-        const long long start = lineEndNs > now ? lineEndNs : now;
+        advance(now);
         if (bytesWritten == 0) firstWriteNs = now;
-        lineEndNs = start + r * characterNs;
+        for (ssize_t i = 0; i < r; ++i) ring[head++ % RING] = now;
         bytesWritten += r;
     }
     return r;
@@ -105,12 +200,29 @@ int ioctl(int fd, unsigned long request, ...)
     va_start(ap, request);
     void* arg = va_arg(ap, void*);
     va_end(ap);
-    if (request == TIOCOUTQ && isModelled(fd)) {
+    if (!isModelled(fd)) return real_ioctl(fd, request, arg);
+    if (request == TIOCOUTQ) {
         /* Ask the device too, so a hung-up port still fails. */
         const int r = real_ioctl(fd, request, arg);
         if (r != 0) return r;
         ++outqPolls;
-        *(int*)arg = queuedNow();
+        advance(nowNs());
+        const int q = unsent() - hidden;
+        *(int*)arg = q > 0 ? q : 0;
+        return 0;
+    }
+    if (request == TIOCMGET) {
+        int probe = 0;
+        if (real_ioctl(fd, TIOCOUTQ, &probe) != 0) return -1;
+        advance(nowNs());
+        *(int*)arg = TIOCM_CTS | TIOCM_CAR | (dsrOn ? TIOCM_DSR : 0);
+        return 0;
+    }
+    if (request == TIOCSERGETLSR) {
+        int probe = 0;
+        if (real_ioctl(fd, TIOCOUTQ, &probe) != 0) return -1;
+        advance(nowNs());
+        *(int*)arg = unsent() == 0 ? TIOCSER_TEMT : 0;
         return 0;
     }
     return real_ioctl(fd, request, arg);
@@ -133,8 +245,9 @@ int tcflush(int fd, int queue)
 {
     REAL(tcflush, TcflushFn);
     if ((queue == TCOFLUSH || queue == TCIOFLUSH) && isModelled(fd)) {
-        const long long now = nowNs();
-        if (lineEndNs > now + characterNs) lineEndNs = now + characterNs;
+        /* The driver's queue is discarded; the hidden buffer still goes. */
+        advance(nowNs());
+        while (unsent() > hidden) --head;
     }
     return real_tcflush(fd, queue);
 }
@@ -154,22 +267,46 @@ int clock_nanosleep(clockid_t clock, int flags, const struct timespec* t, struct
     return real_clock_nanosleep(clock, flags, t, rest);
 }
 
-/* For the benchmark, found with dlsym. */
-void velnorix_uart_model_reset(void)
+/* For the benchmark, found with dlsym. A new printer: empty line, the
+ * buffer holding startFill bytes, DSR as that fill gives. */
+void velnorix_uart_model_setup(int hiddenBytes, int size, int room, int resume, int startFill, long long printNs)
 {
-    bytesWritten = 0;
-    firstWriteNs = 0;
-    outqPolls = 0;
-    sleeps = 0;
+    hidden = hiddenBytes;
+    bufferSize = size;
+    busyRoom = room;
+    resumeFill = resume;
+    printNsPerByte = printNs;
+    head = tail = 0;
+    wireEnd = 0;
+    fill = startFill;
+    dsrOn = bufferSize - fill > busyRoom;
+    printedTo = -1;
+    printCredit = 0;
+    readyAt = lastDropAt = 0;
+    sinceDrop = 0;
+    firstWriteNs = bytesWritten = delivered = lost = drops = mostAfterDrop = readyIdleNs = 0;
+    outqPolls = sleeps = 0;
 }
 
-void velnorix_uart_model_stats(long long* bytes, long long* firstNs, long long* endNs, long long* charNs,
-                               long long* polls, long long* sleepCount)
+struct velnorix_uart_stats {
+    long long bytes, delivered, lost, drops, mostAfterDrop;
+    long long firstNs, endNs, readyIdleNs, charNs, polls, sleeps;
+    int pending;
+};
+
+void velnorix_uart_model_stats(struct velnorix_uart_stats* s)
 {
-    *sleepCount = sleeps;
-    *bytes = bytesWritten;
-    *firstNs = firstWriteNs;
-    *endNs = lineEndNs;
-    *charNs = characterNs;
-    *polls = outqPolls;
+    advance(nowNs());
+    s->bytes = bytesWritten;
+    s->delivered = delivered;
+    s->lost = lost;
+    s->drops = drops;
+    s->mostAfterDrop = mostAfterDrop;
+    s->firstNs = firstWriteNs;
+    s->endNs = wireEnd;
+    s->readyIdleNs = readyIdleNs;
+    s->charNs = characterNs;
+    s->polls = outqPolls;
+    s->sleeps = sleeps;
+    s->pending = unsent();
 }

@@ -2,6 +2,7 @@
 
 #include "Dispatch.h"
 #include "link/core/HexCodec.h"
+#include "link/core/LineAccount.h"
 #include "link/core/PortFailure.h"
 #include "platform/core/Clock.h"
 #include "platform/core/MsgBox.h"
@@ -11,13 +12,13 @@
 #include "shell/core/Common.h"
 
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QTimer>
 
 #include <cerrno>
 #include <ctime>
+#include <functional>
 
 namespace vx {
 
@@ -100,123 +101,65 @@ void COMClose()
 }
 
 namespace {
-// Window events go at least this often while a frame goes out, between bytes
-// too: a pseudo-terminal never makes the byte loop wait.
-constexpr qint64 kEventGapNs = 5'000'000;
-// DSR off is the printer busy for a while: it is polled at a relaxed pace.
-constexpr int kDsrPollMs = 5;
-// A byte waits for the output queue only when it holds more than the line
-// sends in about twice this time, and then until about this much is left, as
-// a UART's transmit FIFO holds bytes beyond the count its driver reports. The
-// line so stays busy through a late wake-up of the program (a loaded machine
-// often wakes a sleeper a millisecond or two late), and one sleep serves
-// several bytes where one per byte would cost more than a character time at
-// high speeds. DSR is still read before and after every byte; what is queued
-// when it drops is about 6 ms of the line, at least 3 bytes (5 at 9600 bit/s,
-// 23 at 38400 bit/s, 69 at 115200 bit/s), besides what the UART's own FIFO
-// holds: the printer's busy margin takes that much after it drops DSR.
-constexpr qint64 kReserveNs = 3'000'000;
+// Window events go at least this often while a frame goes out; more often
+// costs a wake-up of its own at high speeds.
+constexpr qint64 kEventGapNs = 8'000'000;
 
-QElapsedTimer& sinceEvents()
+qint64 monotonicNs()
 {
-    static QElapsedTimer t = [] { QElapsedTimer e; e.start(); return e; }();
-    return t;
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
-void dispatchWhenDue()
-{
-    if (sinceEvents().nsecsElapsed() < kEventGapNs) return;
-    DoEvents();
-    sinceEvents().restart();
-}
-
-void dispatchAndPoll()
-{
-    DoEvents(kDsrPollMs);
-    sinceEvents().restart();
-}
-
-// Sleeps for ns without spinning, no longer than the deadline and the next
-// dispatch of window events allow; dispatches them first when they are due.
-void sleepBriefly(qint64 ns, const Deadline& deadline)
-{
-    dispatchWhenDue();
-    ns = qMin(ns, kEventGapNs - sinceEvents().nsecsElapsed());
-    ns = qMin(ns, deadline.remaining() * 1'000'000);
-    if (ns <= 0) return;
-    timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, &ts) == EINTR) {
-    }
-}
-
-// The output queue's pace. One character time is 10 bit times at the port's
-// speed; a byte waits while the queue holds more than `allowed` bytes, each
-// step of the wait sleeping until about `refill` are left (at least two).
-struct QueuePace {
-    qint64 characterNs;
-    int refill;
-    int allowed;
-    explicit QueuePace(qint64 charNs)
-        : characterNs(qMax<qint64>(charNs, 1000)),
-          refill(static_cast<int>(qMax<qint64>(2, (kReserveNs + characterNs - 1) / characterNs))),
-          allowed(2 * refill - 1)
+// The byte loop's view of the serial control. Sleeps are clock_nanosleep to
+// the moment the line account names (no spinning); window events are
+// dispatched every few milliseconds in between, so a long frame neither
+// freezes the window nor waits for the event loop between bytes.
+class ControlPort final : public PacedPort {
+public:
+    explicit ControlPort(SerialControl& com) : m_com(com) {}
+    qint64 now() override { return monotonicNs(); }
+    bool isOpen() override { return m_com.PortOpen(); }
+    bool dsr() override { return m_com.DSRHolding(); }
+    int outQueue() override { return m_com.OutBufferCount(); }
+    bool transmitterEmpty() override { return m_com.TransmitterEmpty(); }
+    bool write(quint8 byte) override { return m_com.Output(byte); }
+    void sleepUntil(qint64 at) override
     {
+        if (monotonicNs() - s_lastEvents >= kEventGapNs) dispatch();
+        at = qMin(at, s_lastEvents + kEventGapNs);
+        if (at <= monotonicNs()) return;
+        const timespec ts{static_cast<time_t>(at / 1'000'000'000), static_cast<long>(at % 1'000'000'000)};
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+        }
     }
-    qint64 sleepFor(int queued) const { return qMax(1, queued - refill) * characterNs; }
+
+private:
+    static void dispatch()
+    {
+        DoEvents();
+        s_lastEvents = monotonicNs();
+    }
+    SerialControl& m_com;
+    static inline qint64 s_lastEvents = 0;
 };
 
-// COMSendByte with the pace of the port's speed worked out by the caller.
-quint8 sendByte(SerialControl& com, quint8 Value, const QueuePace& pace)
+qint64 characterNs(const SerialControl& com)
 {
-    // A port that is gone fails the byte at once: nothing would ever drain.
-    constexpr quint8 kGone = 2;
-    if (!com.PortOpen()) return kGone;
-    quint8 result = 0;
-    const Deadline deadline(qint64(Common.IfTimeOut) * 1000);
-    const bool dtrDsr = Common.ComCont == 0;
-    // Waits while DSR is off; tells whether it is held and whether it waited.
-    auto waitForDsr = [&](bool* waited = nullptr) {
-        bool dsr = com.DSRHolding();
-        if (waited) *waited = !dsr;
-        while (!dsr && com.PortOpen() && !deadline.passed()) {
-            dispatchAndPoll();
-            dsr = com.DSRHolding();
-        }
-        return dsr;
-    };
-
-    dispatchWhenDue();
-    if (dtrDsr) waitForDsr();
-    if (!com.PortOpen()) return kGone;
-    bool written = com.Output(Value);
-    // A full output queue takes the byte later; a vanished port never does.
-    while (!written && com.PortOpen() && !deadline.passed()) {
-        sleepBriefly(pace.sleepFor(pace.allowed + 1), deadline);
-        written = com.Output(Value);
-    }
-    int queued = com.OutBufferCount();
-    while (queued > pace.allowed && !deadline.passed()) {
-        sleepBriefly(pace.sleepFor(queued), deadline);
-        queued = com.OutBufferCount();
-    }
-    if (dtrDsr) {
-        bool waited = false;
-        const bool held = waitForDsr(&waited);
-        if (waited) queued = com.OutBufferCount();
-        if (!held) result += 1;
-    }
-    if (!com.PortOpen()) return kGone;
-    // A byte that never left counts as output that did not empty.
-    if (queued > pace.allowed || !written) result += 2;
-    if (deadline.passed()) result += 4;
-    return result;
+    const SerialSettings s = parseSerialSettings(com.Settings);
+    return s.valid ? CharacterTimeNs(s.baud, s.dataBits, s.parity != 'n', s.stopBits) : 0;
 }
+
+qint64 byteDeadline(PacedPort& port) { return port.now() + qint64(Common.IfTimeOut) * 1'000'000'000; }
 }  // namespace
 
 quint8 COMSendByte(quint8 Value)
 {
     SerialControl& com = Main().MSComm();
-    return sendByte(com, Value, QueuePace(com.characterTimeNs()));
+    ControlPort port(com);
+    LineAccount account(characterNs(com));
+    return SendPacedByte(port, account, Value, byteDeadline(port), Common.ComCont == 0);
 }
 
 QString COMSendErrorText(quint8 code)
@@ -233,19 +176,29 @@ QString COMSendErrorText(quint8 code)
 void COMSendHex(const QString& HexData)
 {
     SerialControl& com = Main().MSComm();
-    const QueuePace pace(com.characterTimeNs());
+    ControlPort port(com);
+    LineAccount account(characterNs(com));
+    const bool dtrDsr = Common.ComCont == 0;
+    // A step that fails asks whether to go on; Yes tries the same step again.
     quint8 r = 0;
-    for (qsizetype i = 0; i + 1 < HexData.size(); i += 2) {
-        const auto value = static_cast<quint8>(hexPairValue(HexData, i));
+    auto tryUntilDone = [&r](const std::function<quint8()>& step) {
         for (;;) {
-            r = sendByte(com, value, pace);
-            if (r == 0) break;
+            r = step();
+            if (r == 0) return true;
             const MsgBoxResult answer =
                 MsgBox(COMSendErrorText(r), vbYesNo | vbExclamation | vbDefaultButton2, QStringLiteral("Send Error!"));
-            if (answer != vbYes) break;
+            if (answer != vbYes) return false;
         }
-        if (r != 0) break;
+    };
+    bool sentAll = true;
+    for (qsizetype i = 0; i + 1 < HexData.size() && sentAll; i += 2) {
+        const auto value = static_cast<quint8>(hexPairValue(HexData, i));
+        sentAll = tryUntilDone([&] { return SendPacedByte(port, account, value, byteDeadline(port), dtrDsr); });
     }
+    // The frame has gone only when the line has sent its last byte: a queue
+    // that stops short of empty fails like any byte.
+    if (sentAll && HexData.size() >= 2)
+        tryUntilDone([&] { return FinishPacedFrame(port, account, byteDeadline(port)); });
     if (r != 0) Common.CommError = true;
 }
 

@@ -1,5 +1,6 @@
 // SendHex and ReceiveData over the serial link with a fake serial control:
 // refusal boxes, byte result codes, the retry dialog and the settle waits.
+#include "PrinterLine.h"
 #include "TestSupport.h"
 
 #include "link/COMCont.h"
@@ -14,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QListWidget>
+#include <QTimer>
 #include <QtTest>
 
 using namespace vx;
@@ -178,8 +180,9 @@ private slots:
         QElapsedTimer t;
         t.start();
         QCOMPARE(int(COMSendByte(0x41)), code);
-        // The byte is written whatever went wrong.
-        QCOMPARE(r.serial->written, QByteArray("A"));
+        // The byte is written only when it may go: never to a busy printer
+        // nor into a queue that does not move.
+        QCOMPARE(r.serial->written, code == 0 ? QByteArray("A") : QByteArray());
         if (code & 4) QVERIFY(t.elapsed() >= 950);
         if (code == 0) QVERIFY(t.elapsed() < 500);
     }
@@ -206,42 +209,133 @@ private slots:
         QCOMPARE(r.program->boxes.titles(), (QStringList{"Send Error!", "Send Error!"}));
         QCOMPARE(r.program->boxes.boxes[0].text, text);
         QCOMPARE(r.program->boxes.boxes[0].style, unsigned(vbYesNo | vbExclamation | vbDefaultButton2));
-        // Yes sends the same byte again, No drops the rest of the frame.
-        QCOMPARE(r.serial->written, QByteArray("AA"));
+        // Nothing goes to a printer that stays busy; No drops the frame.
+        QCOMPARE(r.serial->written, QByteArray());
         QVERIFY(Common.CommError);
     }
 
-    void retryThenSuccess()
+    // A byte that failed is sent by the try that succeeds, and only then:
+    // the printer gets every byte once.
+    void retriedByteIsSentOnce_data()
     {
+        QTest::addColumn<bool>("busy");  // else the output queue is stuck
+        QTest::addColumn<QString>("code");
+        QTest::newRow("printer busy") << true << "Code= 5";
+        QTest::newRow("queue stuck") << false << "Code= 6";
+    }
+    void retriedByteIsSentOnce()
+    {
+        QFETCH(bool, busy);
+        QFETCH(QString, code);
         Rig r;
         Common.IfTimeOut = 1;
-        r.serial->stuckOutput = true;
+        if (busy) r.serial->dsr = false;
+        else r.serial->stuckOutput = true;
         r.program->boxes.script = {vbYes};
-        // The line drains on the second try of the first byte.
-        r.serial->onOutput = [&](quint8) {
-            if (r.serial->written.size() == 2) r.serial->stuckOutput = false;
-        };
+        // The printer is ready again during the second try of the first byte.
+        QTimer::singleShot(1400, [&] {
+            r.serial->dsr = true;
+            r.serial->stuckOutput = false;
+        });
         SendHex(QStringLiteral("4142"));
-        QCOMPARE(r.program->boxes.boxes.size(), 1);
-        QCOMPARE(r.serial->written, QByteArray("AAB"));
+        QCOMPARE(r.program->boxes.titles(), QStringList{"Send Error!"});
+        QVERIFY(r.program->boxes.boxes[0].text.contains(code));
+        QCOMPARE(r.serial->written, QByteArray("AB"));
         QVERIFY(!Common.CommError);
     }
 
-    // A UART's output queue drains at the line's pace (a pseudo-terminal's
-    // always reads empty): the byte loop keeps the queue within a few
-    // milliseconds of the line, so little is in flight when DSR drops, and
-    // sends the whole frame without a box.
-    void queueStaysWithinItsAllowance_data()
+    // The frame's last bytes are checked too: a queue that stops at one
+    // byte fails the frame as a byte does, and Yes waits for it again.
+    void stuckTailFailsTheFrame_data()
+    {
+        QTest::addColumn<bool>("transmitter");  // else the queue
+        QTest::addColumn<int>("answer");
+        QTest::newRow("queue, No") << false << int(vbNo);
+        QTest::newRow("queue, Yes then drains") << false << int(vbYes);
+        QTest::newRow("transmitter, No") << true << int(vbNo);
+    }
+    void stuckTailFailsTheFrame()
+    {
+        QFETCH(bool, transmitter);
+        QFETCH(int, answer);
+        Rig r;
+        Common.IfTimeOut = 1;
+        bool stuck = false;
+        r.serial->onOutput = [&](quint8) { stuck = r.serial->written.size() == 3; };
+        if (transmitter) r.serial->transmitterEmpty = [&] { return !stuck; };
+        else r.serial->outQueue = [&] { return stuck ? 1 : 0; };
+        r.program->boxes.script = {MsgBoxResult(answer)};
+        if (answer == vbYes) QTimer::singleShot(1400, [&] { stuck = false; });
+        QElapsedTimer t;
+        t.start();
+        SendHex(QStringLiteral("414243"));
+        QVERIFY(t.elapsed() >= 950);
+        QCOMPARE(r.program->boxes.titles(), QStringList{"Send Error!"});
+        QVERIFY(r.program->boxes.boxes[0].text.startsWith(QStringLiteral("Failed to data sending.  Code= 6\r\n")));
+        QCOMPARE(r.serial->written, QByteArray("ABC"));
+        QCOMPARE(Common.CommError, answer != vbYes);
+    }
+
+    // A printer that drops DSR with a small margin left, behind a buffer the
+    // driver does not count (a UART's FIFO, a USB adapter's chip): nothing
+    // is lost, however much that buffer holds.
+    void noLossBehindHiddenBuffer_data()
     {
         QTest::addColumn<int>("baud");
-        QTest::addColumn<int>("allowed");  // bytes: about 6 ms of the line, at least 3
-        QTest::newRow("9600") << 9600 << 5;
-        QTest::newRow("115200") << 115200 << 69;
+        QTest::addColumn<int>("bufferSize");
+        QTest::addColumn<int>("busyRoom");
+        QTest::addColumn<int>("hidden");
+        QTest::newRow("38400, 45-byte buffer, 128 hidden") << 38400 << 45 << 16 << 128;
+        QTest::newRow("38400, 4K buffer, 128 hidden") << 38400 << 4096 << 72 << 128;
+        QTest::newRow("9600, 45-byte buffer, 16 hidden") << 9600 << 45 << 16 << 16;
     }
-    void queueStaysWithinItsAllowance()
+    void noLossBehindHiddenBuffer()
     {
         QFETCH(int, baud);
-        QFETCH(int, allowed);
+        QFETCH(int, bufferSize);
+        QFETCH(int, busyRoom);
+        QFETCH(int, hidden);
+        Rig r;
+        r.serial->Settings = QStringLiteral("%1,n,8,1").arg(baud);
+        PrinterLine::Setup s;
+        s.characterNs = 10 * 1'000'000'000LL / baud;
+        s.hidden = hidden;
+        s.bufferSize = bufferSize;
+        s.busyRoom = busyRoom;
+        const int busyFill = bufferSize - busyRoom;
+        s.resumeFill = bufferSize > 256 ? busyFill - 256 : busyFill / 2;
+        s.startFill = bufferSize > 256 ? busyFill - 100 : 0;
+        s.printNsPerByte = 2 * s.characterNs;
+        PrinterLine line(s);
+        QElapsedTimer clock;
+        clock.start();
+        r.serial->outQueue = [&] { return line.outQueue(clock.nsecsElapsed()); };
+        r.serial->dsrLine = [&] { return line.dsr(clock.nsecsElapsed()); };
+        r.serial->transmitterEmpty = [&] { return line.transmitterEmpty(clock.nsecsElapsed()); };
+        r.serial->onOutput = [&](quint8) { line.write(clock.nsecsElapsed()); };
+        const int bytes = 1000;
+        SendHex(QString(QStringLiteral("41")).repeated(bytes));
+        QVERIFY(r.program->boxes.boxes.isEmpty());
+        QVERIFY(!Common.CommError);
+        QVERIFY(line.drops >= 2);
+        QCOMPARE(line.lost, 0);
+        QCOMPARE(line.unsent(clock.nsecsElapsed()), 0);
+        QCOMPARE(line.delivered, bytes);
+        QVERIFY2(line.mostAfterDrop <= 6, qPrintable(QString::number(line.mostAfterDrop)));
+    }
+
+    // On a queue that drains at the line's pace (a pseudo-terminal's always
+    // reads empty) the frame goes out whole without a box, no faster than
+    // the line sends and never more than a few characters ahead of it.
+    void frameKeepsToTheLinePace_data()
+    {
+        QTest::addColumn<int>("baud");
+        QTest::newRow("9600") << 9600;
+        QTest::newRow("38400") << 38400;
+    }
+    void frameKeepsToTheLinePace()
+    {
+        QFETCH(int, baud);
         Rig r;
         r.serial->Settings = QStringLiteral("%1,n,8,1").arg(baud);
         const qint64 characterNs = 10 * 1'000'000'000LL / baud;
@@ -258,15 +352,15 @@ private slots:
             most = qMax(most, queued());
             busyUntil = qMax(busyUntil, clock.nsecsElapsed()) + characterNs;
         };
-        const int bytes = 3 * allowed + 40;
+        const int bytes = 300;
         SendHex(QString(QStringLiteral("41")).repeated(bytes));
         QVERIFY(r.program->boxes.boxes.isEmpty());
         QVERIFY(!Common.CommError);
         QCOMPARE(r.serial->written.size(), bytes);
-        // The queue did fill (the loop does not wait for it to empty) but
-        // never held more than its allowance when a byte was added.
-        QVERIFY2(most <= allowed, qPrintable(QString::number(most)));
-        QVERIFY2(most >= allowed / 2, qPrintable(QString::number(most)));
+        QVERIFY2(most <= 3, qPrintable(QString::number(most)));
+        // The frame ends once the line has sent it all.
+        QVERIFY(clock.nsecsElapsed() >= busyUntil);
+        QVERIFY(clock.nsecsElapsed() >= bytes * characterNs);
     }
 
     void settleWaits_data()

@@ -410,11 +410,30 @@ private slots:
         r.boxes().script << vbOK;
         SetMemSW();
         QCOMPARE(r.boxes().titles(), (QStringList{"MemSW Data", "Send Error!"}));
-        QCOMPARE(r.serial->written.size(), 1);
+        // A queue that does not move takes no byte.
+        QCOMPARE(r.serial->written.size(), 0);
         QVERIFY(r.t().LblMemSWComment->text().isEmpty());
         QVERIFY(Common.CommError);
         QVERIFY(r.w().isEnabled());
         QVERIFY(!AtRegDialog());
+    }
+
+    // The frame's last byte never leaves the queue: the write is not
+    // reported as sent.
+    void writeTailStuck()
+    {
+        Rig r;
+        r.w().MnuSetModelCheck->setChecked(false);
+        Common.IfTimeOut = 1;
+        // The frame ends with "OUT" (4F 55 54).
+        r.onByte = [&r] { r.serial->stuckOutput = r.serial->written.endsWith("OUT"); };
+        r.boxes().script << vbOK << vbNo;
+        SetMemSW();
+        QCOMPARE(r.boxes().titles(), (QStringList{"MemSW Data", "Send Error!"}));
+        QVERIFY(r.serial->written.endsWith("OUT"));
+        QVERIFY(r.t().LblMemSWComment->text() != QStringLiteral("Sent MemSW Data"));
+        QVERIFY(Common.CommError);
+        r.serial->stuckOutput = false;
     }
 
     void helpLine_data()

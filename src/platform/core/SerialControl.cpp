@@ -35,12 +35,6 @@ SerialSettings parseSerialSettings(const QString& text)
     return s;
 }
 
-qint64 SerialControl::characterTimeNs() const
-{
-    const SerialSettings s = parseSerialSettings(Settings);
-    return s.valid ? 10 * 1'000'000'000LL / s.baud : 0;
-}
-
 namespace {
 speed_t speedOf(int baud)
 {
@@ -299,6 +293,14 @@ void TermiosSerial::closeAfterHangup(int error)
     m_error = errorText(error);
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
+}
+
+bool TermiosSerial::TransmitterEmpty()
+{
+    int lsr = 0;
+    bool unsupported = false;
+    if (portIoctl(TIOCSERGETLSR, &lsr, &unsupported)) return (lsr & TIOCSER_TEMT) != 0;
+    return unsupported;  // no such register (a pseudo-terminal, most USB adapters)
 }
 
 bool TermiosSerial::DSRHolding()

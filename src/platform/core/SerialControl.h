@@ -32,14 +32,13 @@ public:
     virtual int Input() = 0;
     virtual bool Output(quint8 byte) = 0;
     virtual bool DSRHolding() = 0;
+    // The transmitter has sent its last bit, where the driver can tell
+    // (TIOCSERGETLSR); true where it cannot.
+    virtual bool TransmitterEmpty() { return true; }
     // Why the last open (or other call) failed, as "device: reason" for an
     // open; the system's error number of a failed open, 0 for another cause.
     virtual QString lastError() const { return {}; }
     virtual int lastOpenErrno() const { return 0; }
-
-    // One character on the line at the speed of Settings: 10 bit times
-    // (start, 8 data or 7 data and parity, stop); 0 for unusable settings.
-    qint64 characterTimeNs() const;
 };
 
 // Parses a settings text: speed, parity letter, data bits, stop bits.
@@ -73,6 +72,7 @@ public:
     int Input() override;
     bool Output(quint8 byte) override;
     bool DSRHolding() override;
+    bool TransmitterEmpty() override;
     QString lastError() const override { return m_error; }
     int lastOpenErrno() const override { return m_errno; }
     QString devicePath() const;
@@ -117,8 +117,9 @@ public:
     bool PortOpen() const override { return isOpen; }
     int InBufferCount() override { return static_cast<int>(input.size()); }
     void discardInput() override { input.clear(); }
-    // stuck: a full queue that never drains; outQueue, when set, models one.
-    int OutBufferCount() override { return stuckOutput ? 4096 : outQueue ? outQueue() : 0; }
+    // stuck: a queue that holds one byte and never drains, as a line held
+    // by XOFF or a stalled adapter shows; outQueue, when set, models one.
+    int OutBufferCount() override { return stuckOutput ? 1 : outQueue ? outQueue() : 0; }
     void discardOutput() override {}
     int Input() override
     {
@@ -134,7 +135,8 @@ public:
         if (onOutput) onOutput(byte);
         return true;
     }
-    bool DSRHolding() override { return isOpen && dsr; }
+    bool DSRHolding() override { return isOpen && (dsrLine ? dsrLine() : dsr); }
+    bool TransmitterEmpty() override { return transmitterEmpty ? transmitterEmpty() : true; }
     QString lastError() const override { return error; }
     int lastOpenErrno() const override { return failOpen ? openErrno : 0; }
 
@@ -145,6 +147,8 @@ public:
     QByteArray input, written;
     std::function<void(quint8)> onOutput;
     std::function<int()> outQueue;
+    // When set, the DSR line and the transmitter's state come from these.
+    std::function<bool()> dsrLine, transmitterEmpty;
 };
 
 }  // namespace vx

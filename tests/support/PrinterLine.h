@@ -1,0 +1,111 @@
+#pragma once
+// A serial line to a modelled printer, on whatever clock the test gives
+// (nanoseconds). Bytes written go through the driver's queue (what TIOCOUTQ
+// counts) into a hidden buffer it does not count (a UART's FIFO, a USB
+// adapter's chip), then over the wire one character time each. The printer
+// takes them into its receive buffer, prints from it at its own pace, drops
+// DSR when only busyRoom bytes of room are left and raises it again once it
+// has drained down to resumeFill. A byte that comes while the buffer is full
+// is lost.
+#include <QtGlobal>
+
+#include <algorithm>
+#include <deque>
+
+struct PrinterLine {
+    struct Setup {
+        qint64 characterNs = 0;    // the wire's own character time
+        int hidden = 0;            // bytes the driver does not count
+        int bufferSize = 45;
+        int busyRoom = 16;
+        int resumeFill = 0;        // DSR on again at this fill or less
+        int startFill = 0;         // what the printer holds already
+        qint64 printNsPerByte = 0; // the printer's own pace
+    };
+    Setup s;
+
+    // Figures.
+    int written = 0, delivered = 0, lost = 0, drops = 0, mostAfterDrop = 0;
+    // The wire starts no byte before this moment (XOFF, CTS low, a stalled
+    // adapter); the driver keeps what it holds meanwhile.
+    qint64 heldUntil = 0;
+
+    explicit PrinterLine(const Setup& setup)
+        : s(setup), m_fill(setup.startFill), m_dsr(setup.bufferSize - setup.startFill > setup.busyRoom)
+    {
+    }
+
+    void write(qint64 now)
+    {
+        advance(now);
+        ++written;
+        m_pending.push_back(now);
+    }
+    int outQueue(qint64 now) { return std::max(0, unsent(now) - s.hidden); }
+    bool transmitterEmpty(qint64 now) { return unsent(now) == 0; }
+    bool dsr(qint64 now)
+    {
+        advance(now);
+        return m_dsr;
+    }
+    // Bytes written that have not reached the printer, the one on the wire
+    // included.
+    int unsent(qint64 now)
+    {
+        advance(now);
+        return int(m_pending.size());
+    }
+
+    // Brings the model up to now: bytes reach the printer in order, the
+    // printer prints between arrivals.
+    void advance(qint64 now)
+    {
+        while (!m_pending.empty()) {
+            const qint64 start = std::max({m_pending.front(), m_wireEnd, heldUntil});
+            const qint64 arrives = start + s.characterNs;
+            if (arrives > now) break;
+            m_pending.pop_front();
+            m_wireEnd = arrives;
+            print(arrives);
+            arrive();
+        }
+        print(now);
+    }
+
+private:
+    void print(qint64 at)
+    {
+        if (m_printedTo < 0) m_printedTo = at;  // the clock's first reading
+        if (at <= m_printedTo) return;
+        if (s.printNsPerByte > 0) {
+            m_printCredit += at - m_printedTo;
+            const qint64 n = m_printCredit / s.printNsPerByte;
+            m_printCredit -= n * s.printNsPerByte;
+            m_fill = int(std::max<qint64>(0, m_fill - n));
+            if (m_fill == 0) m_printCredit = 0;
+        }
+        m_printedTo = at;
+        if (!m_dsr && m_fill <= s.resumeFill) m_dsr = true;
+    }
+    void arrive()
+    {
+        if (!m_dsr) mostAfterDrop = std::max(mostAfterDrop, ++m_sinceDrop);
+        if (m_fill >= s.bufferSize) {
+            ++lost;
+        } else {
+            ++m_fill;
+            ++delivered;
+        }
+        if (m_dsr && s.bufferSize - m_fill <= s.busyRoom) {
+            m_dsr = false;
+            ++drops;
+            m_sinceDrop = 0;
+        }
+    }
+
+    std::deque<qint64> m_pending;  // write times of bytes not yet on the wire
+    qint64 m_wireEnd = 0;          // when the byte on the wire has arrived
+    qint64 m_printedTo = -1, m_printCredit = 0;
+    int m_fill = 0, m_sinceDrop = 0;
+    bool m_dsr = true;
+};
