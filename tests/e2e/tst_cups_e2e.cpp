@@ -71,6 +71,22 @@ class TestCupsE2E : public QObject {
         QVERIFY2(runScript({"add", m_dir.path(), name, uri}, &out), qPrintable(out));
     }
     void removeQueue(const QString& name) { runScript({"remove", m_dir.path(), name}); }
+    // The program on the driver link, shown and through its first activation.
+    static bool showOnDriverLink(Program& p)
+    {
+        Common.Interface = IfWinDriver;
+        p.window().show();
+        return vxtest::waitFor([] { return !Common.StartUpMode; });
+    }
+    // Set Switches on the memory switch tab, its question answered OK.
+    static MemSwTab& setSwitches(Program& p)
+    {
+        MemSwTab& t = p.window().memsw;
+        p.window().MnuSetModelCheck->setChecked(false);  // the driver link cannot read the model
+        p.boxes.script << vbOK;
+        t.CmdMemSW[3]->click();
+        return t;
+    }
 
 private slots:
     void initTestCase()
@@ -137,9 +153,7 @@ private slots:
         ProgramOptions o;
         o.activate = false;
         Program p(std::move(o));
-        Common.Interface = IfWinDriver;
-        p.window().show();
-        QVERIFY(vxtest::waitFor([] { return !Common.StartUpMode; }));
+        QVERIFY(showOnDriverLink(p));
         QCOMPARE(p.boxes.titles(), QStringList{"Windows Driver use"});
         QCOMPARE(p.window().link.LblUSBCondition->text(),
                  QStringLiteral("hrv450\r\nsocket://127.0.0.1:%1").arg(m_sim->tcpSendPort()));
@@ -193,9 +207,7 @@ private slots:
         o.activate = false;
         o.japanese = japanese;
         Program p(std::move(o));
-        Common.Interface = IfWinDriver;
-        p.window().show();
-        QVERIFY(vxtest::waitFor([] { return !Common.StartUpMode; }));
+        QVERIFY(showOnDriverLink(p));
         p.boxes.clear();
         m_sim->clearLog();
 
@@ -204,10 +216,7 @@ private slots:
         else
             QVERIFY(runScript({how, m_dir.path(), "hrv450"}));
 
-        MemSwTab& t = p.window().memsw;
-        p.window().MnuSetModelCheck->setChecked(false);  // the driver link cannot read the model
-        p.boxes.script << vbOK;
-        t.CmdMemSW[3]->click();
+        MemSwTab& t = setSwitches(p);
         QVERIFY(Common.CommError);
         QVERIFY(t.LblMemSWComment->text() != QStringLiteral("Sent MemSW Data"));
         QVERIFY2(p.boxes.titles().count(QStringLiteral("Print Error!")) == 1, qPrintable(p.boxes.titles().join(" / ")));
@@ -233,17 +242,12 @@ private slots:
         ProgramOptions o;
         o.activate = false;
         Program p(std::move(o));
-        Common.Interface = IfWinDriver;
-        p.window().show();
-        QVERIFY(vxtest::waitFor([] { return !Common.StartUpMode; }));
+        QVERIFY(showOnDriverLink(p));
         p.boxes.clear();
         m_sim->clearLog();
         QVERIFY(runScript({"disable", m_dir.path(), "hrv450"}));
 
-        MemSwTab& t = p.window().memsw;
-        p.window().MnuSetModelCheck->setChecked(false);  // the driver link cannot read the model
-        p.boxes.script << vbOK;
-        t.CmdMemSW[3]->click();
+        MemSwTab& t = setSwitches(p);
         QVERIFY(!Common.CommError);
         QCOMPARE(t.LblMemSWComment->text(), QStringLiteral("Sent MemSW Data"));
         QVERIFY(!p.boxes.titles().contains(QStringLiteral("Print Error!")));

@@ -3,32 +3,18 @@
 // is up and idle it writes what it shows to $VELNORIX_DRIVE_REPORT; with
 // VELNORIX_DRIVE=read it first flips bit 1 of memory switch 1, presses Get
 // Switches and, after the read, chooses Japanese; then it closes the window.
+#include "PreloadDriver.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QTimer>
 
 namespace {
-QWidget* mainWindow()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String("Main") && w->isVisible()) return w;
-    return nullptr;
-}
-
-// Ready: first activation done, nothing modal open, not busy. The tabs show
-// while the first activation still dispatches events before it applies the
-// language; the hourglass stays on until it is through.
-bool idle(QWidget* main)
-{
-    auto* tabs = main->findChild<QTabWidget*>(QStringLiteral("SSTabMain"));
-    return tabs && tabs->isVisible() && main->isEnabled() && !QApplication::activeModalWidget() &&
-           main->cursor().shape() != Qt::WaitCursor;
-}
+using namespace vxdriver;
 
 QPushButton* button(QWidget* main, const QString& name) { return main->findChild<QPushButton*>(name); }
 
@@ -67,10 +53,7 @@ void drive()
         QWidget* main = mainWindow();
         if (!main || !idle(main)) return;
         if (read && *step == 0) {
-            QPushButton* off = button(main, QStringLiteral("CmdMemSW1(0)"));
-            QPushButton* on = button(main, QStringLiteral("CmdMemSW1(8)"));
-            if (!off || !on) return;
-            (off->isHidden() ? on : off)->click();
+            if (!flipSwitch1Bit1(main)) return;
             *before = view(main, 1);
             *step = 1;
             if (QPushButton* get = button(main, QStringLiteral("CmdMemSW(2)"))) get->click();
@@ -83,8 +66,7 @@ void drive()
         timer->stop();
         main->close();
     });
-    // Timers need the event dispatcher, which exists once the constructor is through.
-    QMetaObject::invokeMethod(qApp, [timer] { timer->start(200); }, Qt::QueuedConnection);
+    startOnceRunning(timer, 200);
 }
 }  // namespace
 

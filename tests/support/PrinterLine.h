@@ -24,6 +24,25 @@ struct PrinterLine {
     };
     Setup s;
 
+    // A printer's receive buffer as the flow-control tests have it: DSR drops
+    // with busyRoom bytes of room left. A small buffer starts empty and comes
+    // back at half its busy fill; a large one comes back 256 bytes below it
+    // and starts 100 bytes short of busy, so that it goes busy within the
+    // bytes a test sends.
+    static Setup buffered(qint64 characterNs, int hidden, int bufferSize, int busyRoom, qint64 printNsPerByte)
+    {
+        Setup s;
+        s.characterNs = characterNs;
+        s.hidden = hidden;
+        s.bufferSize = bufferSize;
+        s.busyRoom = busyRoom;
+        const int busyFill = bufferSize - busyRoom;
+        s.resumeFill = bufferSize > 256 ? busyFill - 256 : busyFill / 2;
+        s.startFill = bufferSize > 256 ? busyFill - 100 : 0;
+        s.printNsPerByte = printNsPerByte;
+        return s;
+    }
+
     // Figures.
     int written = 0, delivered = 0, lost = 0, drops = 0, mostAfterDrop = 0;
     // The wire starts no byte before this moment (XOFF, CTS low, a stalled

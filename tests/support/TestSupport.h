@@ -1,10 +1,12 @@
 #pragma once
+#include "platform/FileDialogs.h"
 #include "platform/core/MsgBox.h"
 #include "platform/PrintQueue.h"
 #include "platform/core/SerialControl.h"
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
@@ -27,6 +29,22 @@ public:
 
 private:
     vx::MsgBoxPresenter m_previous;
+};
+
+// Answers every file dialog with the next path of a list (empty: cancel)
+// and records what was asked; the previous answerer comes back at the end.
+struct DialogScript {
+    QStringList answers;
+    QList<vx::FileDialogRequest> asked;
+    vx::FileDialogPresenter previous;
+    DialogScript()
+    {
+        previous = vx::setFileDialogPresenter([this](const vx::FileDialogRequest& r) {
+            asked << r;
+            return answers.isEmpty() ? QString() : answers.takeFirst();
+        });
+    }
+    ~DialogScript() { vx::setFileDialogPresenter(previous); }
 };
 
 // An answer that lets any operation go on: Yes where the box asks Yes or

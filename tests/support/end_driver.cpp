@@ -3,32 +3,21 @@
 // $VELNORIX_END_REPORT. With VELNORIX_END_DRIVE=write it then flips bit 1 of
 // memory switch 1 and presses Set Switches (OK to its question): "busy" once the write has
 // disabled the window, "done" once the button's handler has returned.
+#include "PreloadDriver.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QTimer>
 
 namespace {
+using namespace vxdriver;
+
 void report(const char* line)
 {
     QFile f(qEnvironmentVariable("VELNORIX_END_REPORT"));
     if (f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) f.write(QByteArray(line) + '\n');
-}
-
-QWidget* mainWindow()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String("Main") && w->isVisible()) return w;
-    return nullptr;
-}
-
-bool idle(QWidget* main)
-{
-    auto* tabs = main->findChild<QTabWidget*>(QStringLiteral("SSTabMain"));
-    return tabs && tabs->isVisible() && main->isEnabled() && !QApplication::activeModalWidget() &&
-           main->cursor().shape() != Qt::WaitCursor;
 }
 
 void drive()
@@ -41,11 +30,8 @@ void drive()
         timer->stop();
         report("ready");
         if (!write) return;
-        auto* off = main->findChild<QPushButton*>(QStringLiteral("CmdMemSW1(0)"));
-        auto* on = main->findChild<QPushButton*>(QStringLiteral("CmdMemSW1(8)"));
         auto* set = main->findChild<QPushButton*>(QStringLiteral("CmdMemSW(3)"));
-        if (!off || !on || !set) return report("no controls");
-        (off->isHidden() ? on : off)->click();
+        if (!set || !flipSwitch1Bit1(main)) return report("no controls");
         // The write runs inside the click; another timer sees it working.
         auto* watch = new QTimer(qApp);
         QObject::connect(watch, &QTimer::timeout, qApp, [=] {
@@ -63,8 +49,7 @@ void drive()
         watch->stop();
         report("done");
     });
-    // Timers need the event dispatcher, which exists once the constructor is through.
-    QMetaObject::invokeMethod(qApp, [timer] { timer->start(20); }, Qt::QueuedConnection);
+    startOnceRunning(timer, 20);
 }
 }  // namespace
 

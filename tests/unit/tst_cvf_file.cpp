@@ -38,22 +38,6 @@ void writeFile(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-// Answers every file dialog with the next path of a list (empty: cancel)
-// and records what was asked.
-struct DialogScript {
-    QStringList answers;
-    QList<FileDialogRequest> asked;
-    FileDialogPresenter previous;
-    DialogScript()
-    {
-        previous = setFileDialogPresenter([this](const FileDialogRequest& r) {
-            asked << r;
-            return answers.isEmpty() ? QString() : answers.takeFirst();
-        });
-    }
-    ~DialogScript() { setFileDialogPresenter(previous); }
-};
-
 QStringList visibleHistory(MainWindow& w)
 {
     QStringList out;
@@ -179,7 +163,7 @@ private slots:
             CmdPCListSet_Click(12);
             QCOMPARE(PcList.count(), 2);
 
-            DialogScript dialogs;
+            vxtest::DialogScript dialogs;
             dialogs.answers << path;
             w.MnuFileSaveNew->trigger();
             QCOMPARE(dialogs.asked.size(), 1);
@@ -210,7 +194,7 @@ private slots:
         p.boxes.clear();
         MainWindow& w = p.window();
         QVERIFY(Common.AutoRegistration);
-        DialogScript dialogs;
+        vxtest::DialogScript dialogs;
         dialogs.answers << path;
         p.boxes.script << vbCancel;  // no registration now
         w.MnuFileOpen->trigger();
@@ -256,7 +240,7 @@ private slots:
             rowsDuringLoad = PcList.count();
             return vbCancel;
         });
-        DialogScript dialogs;
+        vxtest::DialogScript dialogs;
         dialogs.answers << path;
         w.MnuFileOpen->trigger();
         QCOMPARE(rowsDuringLoad, autoRegistration ? 2 : -1);
@@ -285,7 +269,7 @@ private slots:
         MainWindow& w = p.window();
         Common.AutoRegistration = true;
         p.boxes.script << vbOK << vbCancel;  // LIST Full, then no registration now
-        DialogScript dialogs;
+        vxtest::DialogScript dialogs;
         dialogs.answers << path;
         w.MnuFileOpen->trigger();
         QCOMPARE(p.boxes.titles(), (QStringList{"LIST Full", "Auto Registration"}));
@@ -308,7 +292,7 @@ private slots:
         vxtest::Program p;
         p.boxes.clear();
         MainWindow& w = p.window();
-        DialogScript dialogs;
+        vxtest::DialogScript dialogs;
         dialogs.answers << upper << lower;
         w.MnuFileOpen->trigger();
         w.MnuFileOpen->trigger();
@@ -342,7 +326,7 @@ private slots:
         vxtest::Program p(std::move(o));
         p.boxes.clear();
         MainWindow& w = p.window();
-        DialogScript dialogs;
+        vxtest::DialogScript dialogs;
         dialogs.answers << path;  // then cancel
         p.boxes.script << vbNo;
         w.MnuFileSaveNew->trigger();
@@ -384,7 +368,7 @@ private slots:
         MainWindow& w = p.window();
         Common.AutoRegistration = true;
         p.boxes.script << vbCancel;
-        DialogScript dialogs;
+        vxtest::DialogScript dialogs;
         dialogs.answers << path;
         w.MnuFileOpen->trigger();
         QCOMPARE(p.boxes.titles(), QStringList{"Auto Registration"});
@@ -396,7 +380,7 @@ private slots:
         vxtest::Program p;
         p.boxes.clear();
         MainWindow& w = p.window();
-        DialogScript dialogs;
+        vxtest::DialogScript dialogs;
         w.MnuFileSaveNew->trigger();
         w.MnuFileOpen->trigger();
         QCOMPARE(dialogs.asked.size(), 2);
@@ -414,7 +398,7 @@ private slots:
         vxtest::Program p;
         p.boxes.clear();
         MainWindow& w = p.window();
-        DialogScript dialogs;
+        vxtest::DialogScript dialogs;
         dialogs.answers << path;
         w.MnuFileSaveNew->trigger();
         writeFile(path, "old");
@@ -438,7 +422,7 @@ private slots:
         vxtest::Program p;
         p.boxes.clear();
         MainWindow& w = p.window();
-        DialogScript dialogs;
+        vxtest::DialogScript dialogs;
         dialogs.answers << files.filePath("no/such/folder/c.cvf");
         w.MnuFileSaveNew->trigger();
         QCOMPARE(p.boxes.titles(), QStringList{"Failed to Save"});

@@ -297,16 +297,8 @@ private slots:
         QFETCH(int, hidden);
         Rig r;
         r.serial->Settings = QStringLiteral("%1,n,8,1").arg(baud);
-        PrinterLine::Setup s;
-        s.characterNs = 10 * 1'000'000'000LL / baud;
-        s.hidden = hidden;
-        s.bufferSize = bufferSize;
-        s.busyRoom = busyRoom;
-        const int busyFill = bufferSize - busyRoom;
-        s.resumeFill = bufferSize > 256 ? busyFill - 256 : busyFill / 2;
-        s.startFill = bufferSize > 256 ? busyFill - 100 : 0;
-        s.printNsPerByte = 2 * s.characterNs;
-        PrinterLine line(s);
+        const qint64 characterNs = 10 * 1'000'000'000LL / baud;
+        PrinterLine line(PrinterLine::buffered(characterNs, hidden, bufferSize, busyRoom, 2 * characterNs));
         QElapsedTimer clock;
         clock.start();
         r.serial->outQueue = [&] { return line.outQueue(clock.nsecsElapsed()); };

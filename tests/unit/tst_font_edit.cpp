@@ -86,21 +86,6 @@ QList<QPoint> gridDots()
             if (Fonts.EditBits[c][r] == kDotOn) out << QPoint(c, r);
     return out;
 }
-
-// Answers the next file dialogs with the given paths and records them.
-struct DialogScript {
-    QList<FileDialogRequest> requests;
-    QStringList answers;
-    FileDialogPresenter previous;
-    DialogScript()
-    {
-        previous = setFileDialogPresenter([this](const FileDialogRequest& r) {
-            requests << r;
-            return answers.isEmpty() ? QString() : answers.takeFirst();
-        });
-    }
-    ~DialogScript() { setFileDialogPresenter(previous); }
-};
 }  // namespace
 
 class TestFontEdit : public QObject {
@@ -525,16 +510,16 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("fonts.cgh"));
         r.selectFont(1);
         for (int i = 0; i < 128; ++i) Fonts.FontData[i][1] = QString(54, QLatin1Char("0123456789ABCDEF"[i % 16]));
-        DialogScript dialogs;
+        vxtest::DialogScript dialogs;
         dialogs.answers << path;
         r.w().SSTabMain->setCurrentIndex(0);
         r.w().MnuFileSaveFont->trigger();
         QCOMPARE(r.w().SSTabMain->currentIndex(), 4);
-        QCOMPARE(dialogs.requests.size(), 1);
-        QVERIFY(dialogs.requests[0].save);
-        QCOMPARE(dialogs.requests[0].title, QStringLiteral("Save the User Fonts"));
-        QCOMPARE(dialogs.requests[0].filter, QStringLiteral("Font Data (*.cgh)|*.cgh"));
-        QCOMPARE(dialogs.requests[0].flags, 0x2802u);
+        QCOMPARE(dialogs.asked.size(), 1);
+        QVERIFY(dialogs.asked[0].save);
+        QCOMPARE(dialogs.asked[0].title, QStringLiteral("Save the User Fonts"));
+        QCOMPARE(dialogs.asked[0].filter, QStringLiteral("Font Data (*.cgh)|*.cgh"));
+        QCOMPARE(dialogs.asked[0].flags, 0x2802u);
         // A new file is created only after the question (answered Yes).
         QCOMPARE(r.boxes().titles(), QStringList{"Save the User Fonts"});
         r.boxes().clear();
@@ -557,10 +542,10 @@ private slots:
         }
         dialogs.answers << path;
         r.w().MnuFileReadFont->trigger();
-        QCOMPARE(dialogs.requests.size(), 2);
-        QVERIFY(!dialogs.requests[1].save);
-        QCOMPARE(dialogs.requests[1].title, QStringLiteral("Read the User Fonts"));
-        QCOMPARE(dialogs.requests[1].flags, 0x1800u);
+        QCOMPARE(dialogs.asked.size(), 2);
+        QVERIFY(!dialogs.asked[1].save);
+        QCOMPARE(dialogs.asked[1].title, QStringLiteral("Read the User Fonts"));
+        QCOMPARE(dialogs.asked[1].flags, 0x1800u);
         QVERIFY(r.boxes().boxes.isEmpty());
         for (int i = 0; i < 128; ++i) {
             QCOMPARE(Fonts.FontData[i][1], QString(54, QLatin1Char("0123456789ABCDEF"[i % 16])));
@@ -582,7 +567,7 @@ private slots:
         f.close();
         r.selectFont(0);
         r.w().MnuEditCopy->trigger();
-        DialogScript dialogs;
+        vxtest::DialogScript dialogs;
         dialogs.answers << path;
         r.w().MnuFileReadFont->trigger();
         QVERIFY(r.boxes().boxes.isEmpty());
@@ -597,12 +582,12 @@ private slots:
     {
         Rig r;
         Fonts.FontStat[3][0] = 3;
-        DialogScript dialogs;
+        vxtest::DialogScript dialogs;
         r.w().SSTabMain->setCurrentIndex(1);
         r.w().MnuFileReadFont->trigger();
         QCOMPARE(r.w().SSTabMain->currentIndex(), 4);
         r.w().MnuFileSaveFont->trigger();
-        QCOMPARE(dialogs.requests.size(), 2);
+        QCOMPARE(dialogs.asked.size(), 2);
         QVERIFY(r.boxes().boxes.isEmpty());
         QCOMPARE(Fonts.FontStat[3][0], quint8(3));
         QVERIFY(Common.FontFilePath.isEmpty());
@@ -613,7 +598,7 @@ private slots:
     {
         Rig r;
         QTemporaryDir dir;
-        DialogScript dialogs;
+        vxtest::DialogScript dialogs;
         dialogs.answers << dir.filePath(QStringLiteral("missing/folder/fonts.cgh"));
         r.w().MnuFileSaveFont->trigger();
         QCOMPARE(r.boxes().titles(), QStringList{"Faild to Save Font"});
@@ -652,7 +637,7 @@ private slots:
         }
         Fonts.FontData[2][0] = QString(72, u'A');
         Fonts.FontStat[2][0] = 3;
-        DialogScript dialogs;
+        vxtest::DialogScript dialogs;
         dialogs.answers << path;
         r.w().MnuFileReadFont->trigger();
         QCOMPARE(r.boxes().titles(), QStringList{"Failed to Read Font"});

@@ -105,16 +105,9 @@ private slots:
         QFETCH(int, hidden);
         QFETCH(int, wireSlowPerMille);
         QFETCH(qint64, lateNs);
-        PrinterLine::Setup s;
-        s.characterNs = charNs(baud) * (1000 + wireSlowPerMille) / 1000;
-        s.hidden = hidden;
-        s.bufferSize = bufferSize;
-        s.busyRoom = busyRoom;
-        const int busyFill = bufferSize - busyRoom;
-        s.resumeFill = bufferSize > 256 ? busyFill - 256 : busyFill / 2;
-        s.startFill = bufferSize > 256 ? busyFill - 100 : 0;
-        s.printNsPerByte = 10 * charNs(baud);  // a tenth of the line's pace
-        FakeClockPort port(s);
+        const qint64 wireNs = charNs(baud) * (1000 + wireSlowPerMille) / 1000;
+        // The printer prints at a tenth of the line's pace.
+        FakeClockPort port(PrinterLine::buffered(wireNs, hidden, bufferSize, busyRoom, 10 * charNs(baud)));
         port.lateNs = lateNs;
         LineAccount account(charNs(baud));
         const int bytes = 1500;

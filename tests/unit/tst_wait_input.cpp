@@ -47,20 +47,6 @@ void openByMenu(MainWindow& w)
     QTest::mouseClick(w.MnuFile, Qt::LeftButton, {}, w.MnuFile->actionGeometry(w.MnuFileOpen).center());
 }
 
-struct DialogScript {
-    QStringList answers;
-    QList<FileDialogRequest> asked;
-    FileDialogPresenter previous;
-    DialogScript()
-    {
-        previous = setFileDialogPresenter([this](const FileDialogRequest& r) {
-            asked << r;
-            return answers.isEmpty() ? QString() : answers.takeFirst();
-        });
-    }
-    ~DialogScript() { setFileDialogPresenter(previous); }
-};
-
 // Answers every box so that the operation goes on, and keeps the titles.
 struct Boxes {
     QStringList titles;
@@ -112,7 +98,7 @@ private slots:
         const QString saved = QDir(line.program->folder()).filePath("new.cvf");
         const QString unreadable = QDir(line.program->folder()).filePath("empty.cvf");
         QFile(unreadable).open(QIODevice::WriteOnly);
-        DialogScript dialogs;
+        vxtest::DialogScript dialogs;
         dialogs.answers = {saved, unreadable};
 
         // The open is asked for once the file is written, in the save's wait.
