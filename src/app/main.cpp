@@ -31,9 +31,7 @@ int main(int argc, char* argv[])
         vx::SaveSettingsOnAnyExit();
         // An end signal is a close of the window: held while an operation
         // runs, then Form_Unload and the settings file.
-        vx::WatchEndSignals([](int) {
-            if (vx::HasMain() && !vx::Main().unloaded()) vx::Main().close();
-        });
+        vx::WatchEndSignals(vx::EndSignal);
         window.show();
         code = app.exec();
     }

@@ -18,6 +18,7 @@
 #include "link/core/LanCore.h"
 #include "link/WinDCont.h"
 #include "platform/core/Clock.h"
+#include "platform/core/EndSignals.h"
 #include "platform/core/Folders.h"
 #include "platform/core/Instance.h"
 #include "platform/core/SerialControl.h"
@@ -65,6 +66,8 @@ void fill(QComboBox* box, const QStringList& items)
 // minimized state that Form_Resize last acted on.
 struct LifeState {
     bool heldClose = false;
+    // An end signal came while a box waited for its answer.
+    bool endWhileBoxOpen = false;
     bool heldResize = false;
     bool minimized = false;
     // Start-up has read the settings file and Form_Unload has not yet
@@ -332,6 +335,32 @@ void SaveSettingsOnAnyExit()
     if (std::exchange(registered, true)) return;
     PrepareSaveINIFileWithoutWindow();
     std::atexit([] { SaveSettingsAtExit(); });
+}
+
+void EndSignal(int sig)
+{
+    if (!HasMain() || Main().unloaded()) return;
+    // An operation that is working (inside its waits) ends by itself within
+    // its time-outs: every signal is held until then, so a logout's SIGHUP
+    // and SIGTERM together still let a frame reach the printer whole.
+    if (!QApplication::activeModalWidget()) {
+        Main().close();
+        return;
+    }
+    // A box waits for an answer that may never come (the user has gone, or
+    // pressed Ctrl+C in a terminal). The first signal is held like a close,
+    // but the settings file is written now, so that a session that ends the
+    // program harder later loses nothing; a second signal ends it at once.
+    if (!std::exchange(g_life.endWhileBoxOpen, true)) {
+        Main().close();
+        if (g_life.settingsPending) SaveINIFileWithoutWindow();
+        std::fputs("VELNORIX: a message box waits for an answer; the program ends once it is answered, "
+                   "or at once on another end signal.\n",
+                   stderr);
+        return;
+    }
+    SaveSettingsAtExit();
+    EndBySignal(sig);
 }
 
 void MnuFileExit_Click() { Main().close(); }

@@ -24,6 +24,10 @@ void MnuFileExit_Click();
 // and does nothing once Form_Unload has written the file.
 void SaveSettingsOnAnyExit();
 void SaveSettingsAtExit();
+// SIGTERM, SIGHUP or SIGINT: a close of the window, held while an operation
+// runs. While a box waits for its answer, the settings file is written at
+// once and a second signal ends the program by that signal.
+void EndSignal(int sig);
 
 // True while a handler is in the middle of its work (it dispatches events
 // while it waits) or a modal window is open. A close or minimize from the

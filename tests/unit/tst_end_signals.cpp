@@ -87,11 +87,10 @@ struct Rig {
     QString report() const { return dir.filePath("report"); }
     QString settings() const { return dir.filePath("VELNORIX.ini"); }
     QStringList reported() const { return QString::fromUtf8(readFile(report())).split('\n', Qt::SkipEmptyParts); }
-    bool start(const QString& drive, const QStringList& display)
+    bool start(const QString& drive, const QStringList& display, QString slave = {})
     {
         sim.setRestartMs(100);
-        QString slave;
-        if (!sim.startPty(&slave)) return false;
+        if (slave.isEmpty() && !sim.startPty(&slave)) return false;
         QFile site(dir.filePath("VELNORIX.site"));
         if (!site.open(QIODevice::WriteOnly)) return false;
         site.write("COM1=" + slave.toLocal8Bit() + "\n");
@@ -192,6 +191,28 @@ private slots:
         QVERIFY(WIFSIGNALED(rig.program.status));
         QCOMPARE(WTERMSIG(rig.program.status), SIGTERM);
         QVERIFY(readFile(rig.settings()).contains("MemSW1=10000000"));
+    }
+
+    // A box that waits for an answer nobody gives (here "COM port was not
+    // opened." at start): the first signal writes the settings file at once
+    // and still waits for the answer; a second one ends the program.
+    void boxNobodyAnswers()
+    {
+        Rig rig;
+        QVERIFY(rig.start("box", kOffscreen, rig.dir.filePath("no-such-port")));
+        QVERIFY(rig.waitReported("box"));
+        QVERIFY(!QFile::exists(rig.settings()));
+        ::kill(rig.program.pid, SIGTERM);
+        QElapsedTimer t;
+        t.start();
+        while (!QFile::exists(rig.settings()) && t.elapsed() < 10000) QTest::qWait(10);
+        QVERIFY(readFile(rig.settings()).contains("Interface=Serial"));
+        QVERIFY2(!rig.program.waitEnded(500), "ended with the box still open");
+        ::kill(rig.program.pid, SIGINT);
+        QVERIFY(rig.program.waitEnded(10000));
+        QVERIFY2(WIFSIGNALED(rig.program.status), qPrintable(QString::number(rig.program.status)));
+        QCOMPARE(WTERMSIG(rig.program.status), SIGINT);
+        QVERIFY(readFile(rig.settings()).contains("Interface=Serial"));
     }
 
     void displayGone_data()
