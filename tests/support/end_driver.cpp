@@ -23,11 +23,11 @@ void report(const char* line)
 void drive()
 {
     const bool write = qEnvironmentVariable("VELNORIX_END_DRIVE") == QLatin1String("write");
-    const bool box = qEnvironmentVariable("VELNORIX_END_DRIVE") == QLatin1String("box");
+    const bool unanswered = qEnvironmentVariable("VELNORIX_END_DRIVE") == QLatin1String("box");
     auto* timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, qApp, [=] {
         // A box that nobody answers.
-        if (box) {
+        if (unanswered) {
             if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 timer->stop();
                 report("box");
