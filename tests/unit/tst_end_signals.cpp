@@ -145,6 +145,30 @@ private slots:
         QVERIFY(readFile(rig.settings()).contains("Interface=Serial"));
     }
 
+    // A signal that was ignored when the program started (nohup, a job that
+    // its shell told to ignore Ctrl+C) stays ignored: the closed terminal
+    // ends nothing. The others still end the program as a close does.
+    void ignoredAtStartStaysIgnored()
+    {
+        Rig rig;
+        struct sigaction ignore {}, kept {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGHUP, &ignore, &kept);
+        const bool started = rig.start("idle", kOffscreen);
+        ::sigaction(SIGHUP, &kept, nullptr);
+        QVERIFY(started);
+        QVERIFY(rig.waitReported("ready"));
+        ::kill(rig.program.pid, SIGHUP);
+        QVERIFY2(!rig.program.waitEnded(1500), qPrintable(QString::number(rig.program.status)));
+        QVERIFY(!QFile::exists(rig.settings()));
+        ::kill(rig.program.pid, SIGTERM);
+        QVERIFY(rig.program.waitEnded(10000));
+        QVERIFY(WIFSIGNALED(rig.program.status));
+        QCOMPARE(WTERMSIG(rig.program.status), SIGTERM);
+        QVERIFY(readFile(rig.settings()).contains("Interface=Serial"));
+    }
+
     // A signal during start-up waits until the settings file has been read:
     // the file is written back with what it held, not with the defaults.
     void duringStartUp()
