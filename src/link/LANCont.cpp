@@ -218,6 +218,8 @@ void LANSendHex(const QString& HexData)
         Common.CommError = false;
         DoEvents();
         if (Common.LanLinkDown || Common.PrevLanLinkDown) {
+            // The line went down as the send began: nothing went out.
+            Common.CommError = true;
             MsgBox(L("ＬＡＮポートがビジー中またはエラーがあります", "LAN Port is busy or Error."),
                    vbOKOnly | vbExclamation, L("送信エラー", "Send Error"));
         } else {

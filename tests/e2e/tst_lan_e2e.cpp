@@ -30,6 +30,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtTest>
 
 #include <arpa/inet.h>
@@ -521,6 +522,43 @@ private slots:
         QCOMPARE(r.titles(), (QStringList{"MemSW Data", "LAN ERROR!", "Print Data"}));
         QVERIFY(Common.CommError);
         QVERIFY(t.LblMemSWComment->text().isEmpty());
+    }
+
+    // The printer ends the connection just as a send starts (its close is
+    // taken in by the dispatch that follows the connection check): the
+    // "busy or Error" box, and the frame does not pass for sent.
+    void printerClosesJustAsTheSendStarts()
+    {
+        RecordingPrinter printer;
+        Options o;
+        o.printerPort = printer.port();
+        LanRig r(o);
+        LANConnect();
+        QVERIFY(Common.LanConnected);
+        QVERIFY(r.w().isEnabled());
+        // The send disables the window right after its first dispatch; the
+        // close comes in with the next one.
+        struct CloseOnDisable : QObject {
+            bool armed = true;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (armed && e->type() == QEvent::EnabledChange && !Main().isEnabled()) {
+                    armed = false;
+                    QTimer::singleShot(0, [] { emit Main().link.LANProt->CloseEvent(); });
+                }
+                return false;
+            }
+        } closer;
+        r.w().installEventFilter(&closer);
+        Common.CommError = false;
+        SendHex(QStringLiteral("1B40"));
+        r.w().removeEventFilter(&closer);
+        QVERIFY(!closer.armed);
+        QCOMPARE(r.titles(), QStringList{"Send Error"});
+        QCOMPARE(r.program->boxes.boxes[0].text, QStringLiteral("LAN Port is busy or Error."));
+        QVERIFY(Common.CommError);
+        QVERIFY(printer.received.isEmpty());
+        QVERIFY(r.w().isEnabled());
     }
 
     void nothingToSend_data()

@@ -11,7 +11,10 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 command -v lintian >/dev/null || fail "lintian is not installed (scripts/bootstrap installs it)"
 
-cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 ||
+# Built as an ordinary user of a system with user private groups (umask 002):
+# the folders in the packages must still be 0755, or dpkg creates
+# /etc/velnorix group-writable and the program ignores its site file.
+(umask 002 && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work") >"$work/cpack.log" 2>&1 ||
   fail "cpack: $(cat "$work/cpack.log")"
 ma=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null)
 declare -A deb
@@ -21,6 +24,9 @@ for p in libtrelvox1 libtrelvox-dev velnorix; do
   deb[$p]=${found[0]}
   echo "package: $(basename "${deb[$p]}")"
   dpkg-deb --contents "${deb[$p]}" | sed -E 's|^([^ ]+ +){5}\./||; s|/$||' >"$work/$p.contents"
+  if dpkg-deb --contents "${deb[$p]}" | grep -E '^d' | grep -vE '^drwxr-xr-x '; then
+    fail "folders of $p not 0755: see above"
+  fi
   dpkg-deb -x "${deb[$p]}" "$work/root-$p"
   dpkg-deb -e "${deb[$p]}" "$work/control-$p"
 done

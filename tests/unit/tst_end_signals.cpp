@@ -38,7 +38,11 @@ struct Child {
     pid_t pid = -1;
     int status = 0;
     bool ended = false;
-    bool start(const QString& program, const QStringList& args, const QStringList& env, int fd3 = -1)
+    // ignored: a signal that the child starts with ignored (0: none); the
+    // other end signals start with their default action, whatever this
+    // test inherited (a run under nohup or in a script's background).
+    bool start(const QString& program, const QStringList& args, const QStringList& env, int fd3 = -1,
+               int ignored = 0)
     {
         QList<QByteArray> store;
         std::vector<char*> argv, envp;
@@ -53,7 +57,21 @@ struct Child {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         if (fd3 >= 0) posix_spawn_file_actions_adddup2(&actions, fd3, 3);
-        const int r = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        for (int sig : {SIGTERM, SIGHUP, SIGINT})
+            if (sig != ignored) sigaddset(&defaults, sig);
+        posix_spawnattr_setsigdefault(&attr, &defaults);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+        struct sigaction ignore {}, kept {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        if (ignored) ::sigaction(ignored, &ignore, &kept);
+        const int r = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
+        if (ignored) ::sigaction(ignored, &kept, nullptr);
+        posix_spawnattr_destroy(&attr);
         posix_spawn_file_actions_destroy(&actions);
         return r == 0;
     }
@@ -87,7 +105,7 @@ struct Rig {
     QString report() const { return dir.filePath("report"); }
     QString settings() const { return dir.filePath("VELNORIX.ini"); }
     QStringList reported() const { return QString::fromUtf8(readFile(report())).split('\n', Qt::SkipEmptyParts); }
-    bool start(const QString& drive, const QStringList& display, QString slave = {})
+    bool start(const QString& drive, const QStringList& display, int ignored = 0, QString slave = {})
     {
         sim.setRestartMs(100);
         if (slave.isEmpty() && !sim.startPty(&slave)) return false;
@@ -98,7 +116,7 @@ struct Rig {
         QStringList env{"VELNORIX_PROGRAM_DIR=" + dir.path(), "VELNORIX_END_REPORT=" + report(),
                         "VELNORIX_END_DRIVE=" + drive, QStringLiteral("LD_PRELOAD=") + VELNORIX_END_DRIVER};
         env << display;
-        return program.start(QStringLiteral(VELNORIX_BIN), {}, env);
+        return program.start(QStringLiteral(VELNORIX_BIN), {}, env, -1, ignored);
     }
     bool waitReported(const QString& what, int ms = 20000)
     {
@@ -141,6 +159,24 @@ private slots:
         QVERIFY(rig.program.waitEnded(10000));
         QVERIFY2(WIFSIGNALED(rig.program.status), qPrintable(QString::number(rig.program.status)));
         QCOMPARE(WTERMSIG(rig.program.status), sig);
+        QVERIFY(readFile(rig.settings()).contains("Interface=Serial"));
+    }
+
+    // A signal that was ignored when the program started (nohup, a job that
+    // its shell told to ignore Ctrl+C) stays ignored: the closed terminal
+    // ends nothing. The others still end the program as a close does.
+    void ignoredAtStartStaysIgnored()
+    {
+        Rig rig;
+        QVERIFY(rig.start("idle", kOffscreen, SIGHUP));
+        QVERIFY(rig.waitReported("ready"));
+        ::kill(rig.program.pid, SIGHUP);
+        QVERIFY2(!rig.program.waitEnded(1500), qPrintable(QString::number(rig.program.status)));
+        QVERIFY(!QFile::exists(rig.settings()));
+        ::kill(rig.program.pid, SIGTERM);
+        QVERIFY(rig.program.waitEnded(10000));
+        QVERIFY(WIFSIGNALED(rig.program.status));
+        QCOMPARE(WTERMSIG(rig.program.status), SIGTERM);
         QVERIFY(readFile(rig.settings()).contains("Interface=Serial"));
     }
 
@@ -199,7 +235,7 @@ private slots:
     void boxNobodyAnswers()
     {
         Rig rig;
-        QVERIFY(rig.start("box", kOffscreen, rig.dir.filePath("no-such-port")));
+        QVERIFY(rig.start("box", kOffscreen, 0, rig.dir.filePath("no-such-port")));
         QVERIFY(rig.waitReported("box"));
         QVERIFY(!QFile::exists(rig.settings()));
         ::kill(rig.program.pid, SIGTERM);

@@ -40,7 +40,13 @@ bool CatchEndSignals()
     sigemptyset(&sa.sa_mask);
     // Interrupted reads and writes of the links go on where they were.
     sa.sa_flags = SA_RESTART;
-    for (int sig : kSignals) ::sigaction(sig, &sa, nullptr);
+    for (int sig : kSignals) {
+        // One ignored from the start (nohup, a background job of a script)
+        // was meant not to end the program: it stays ignored.
+        struct sigaction was = {};
+        if (::sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
+        ::sigaction(sig, &sa, nullptr);
+    }
     return true;
 }
 

@@ -9,8 +9,9 @@ namespace vx {
 // the signal's number into a pipe; the event loop reads it.
 //
 // CatchEndSignals at the very start: from then on the signals are kept in
-// the pipe. WatchEndSignals once the program can act on them: onSignal runs
-// in the event loop for each one (also those that came in between).
+// the pipe (one that was ignored from the start stays ignored).
+// WatchEndSignals once the program can act on them: onSignal runs in the
+// event loop for each one (also those that came in between).
 bool CatchEndSignals();
 void WatchEndSignals(std::function<void(int)> onSignal);
 // The first end signal received, 0 if none.
