@@ -210,7 +210,7 @@ private slots:
                                          << L{"COM2="};
         QTest::newRow("relative parallel device") << QByteArray("LPT1=parport0\n")
                                                   << L{"line 1: LPT1 is not a device path"} << L{"LPT1="};
-        for (const char* bad : {"192.168.1.300", "localhost", "::1", "127.0.0.1 8080", "127.1"}) {
+        for (const char* bad : {"127.0.0.300", "localhost", "::1", "127.0.0.1 8080", "127.1"}) {
             QTest::addRow("bad address %s", bad) << (QByteArray("LanListenAddress=") + bad + "\n")
                                                  << L{"line 1: LanListenAddress is not an IPv4 address"}
                                                  << L{"LanListenAddress="};
@@ -226,7 +226,7 @@ private slots:
             << QByteArray("COM1=/dev/ttyUSB1\nCOM1=oops\n") << L{"line 2: COM1 is not a device path"}
             << L{"COM1=/dev/ttyUSB1"};
         QTest::newRow("each problem once, the rest read")
-            << ("Colour=red\n" + code1().toUtf8() + "\nLanListenAddress=10.0.0.256\nnonsense\n" +
+            << ("Colour=red\n" + code1().toUtf8() + "\nLanListenAddress=127.0.0.256\nnonsense\n" +
                 QByteArray(5000, 'x') + "\nLanListenAddress=127.0.0.1\nLanSendBufferSize=4096\nCOM5=x\n")
             << L{"line 1: unknown key Colour", "line 3: LanListenAddress is not", "line 4 is not KEY=VALUE",
                  "line 5 is longer than 4095 bytes", "line 8: COM5 is not a device path"}
