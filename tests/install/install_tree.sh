@@ -57,7 +57,7 @@ run() {  # run MODE [EXECUTABLE]: one start of the installed program, driven by 
   (cd "$home" && env -i PATH="$PATH" HOME="$home" LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen \
       XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$work/runtime" \
       VELNORIX_DRIVE="$1" VELNORIX_DRIVE_REPORT="$work/report" LD_PRELOAD="$driver" \
-      timeout 60 "${2:-$prefix/bin/velnorix}") >"$work/out" 2>&1 || fail "velnorix ended with $?: $(cat "$work/out")"
+      timeout -k 10 60 "${2:-$prefix/bin/velnorix}") >"$work/out" 2>&1 || fail "velnorix ended with $?: $(cat "$work/out")"
   cat "$work/report"
 }
 
@@ -85,6 +85,9 @@ grep -q '^file-menu=ファイル(&F)$' <<<"$report" || fail "the second start di
 # settings, and the installed program's settings stay as they were.
 mkdir "$work/copy"
 cp "$prefix/bin/velnorix" "$work/copy/velnorix"
+# Its own site file too: without it COM1 is /dev/ttyS0, which an ordinary user
+# may not open, and the start would stop at "COM port was not opened."
+printf 'COM1=%s\n' "$tty" >"$work/copy/VELNORIX.site"
 cp "$ini" "$work/ini-before"
 report=$(run show "$work/copy/velnorix")
 grep -q '^file-menu=&File$' <<<"$report" || fail "the copy read the installed program's settings: $report"
