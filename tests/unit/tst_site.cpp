@@ -197,6 +197,8 @@ private slots:
         using L = QStringList;
         QTest::newRow("unknown key") << QByteArray("Colour=red\nCOM1=/dev/ttyUSB3\n")
                                      << L{"line 1: unknown key Colour; it is ignored."} << L{"COM1=/dev/ttyUSB3"};
+        QTest::newRow("unknown key without a value") << QByteArray("Colour=\n")
+                                                     << L{"line 1: unknown key Colour; it is ignored."} << L{};
         QTest::newRow("no ninth serial port") << QByteArray("COM9=/dev/ttyUSB9\n") << L{"line 1: unknown key COM9"}
                                               << L{"COM9="};
         QTest::newRow("no fourth parallel port") << QByteArray("LPT4=/dev/parport3\n")

@@ -114,10 +114,13 @@ bool isDevicePath(const QString& v) { return v.startsWith(u'/') && !v.contains(Q
 // is false for a key that this program does not use.
 QString valueProblem(const QString& key, const QString& value, bool* known)
 {
-    *known = true;
+    static const QRegularExpression port(QStringLiteral("^(COM[1-8]|LPT[1-3])$"));
+    static const QRegularExpression other(
+        QStringLiteral("^(ACCESSCODE[1-3]|LANLISTENADDRESS|LANSENDBUFFERSIZE)$"));
+    *known = key == kSwitchKey || port.match(key).hasMatch() || other.match(key).hasMatch();
+    if (!*known) return {};
     if (key == kSwitchKey) return {};  // judged once the whole file is read
     if (value.isEmpty()) return {};    // the default
-    static const QRegularExpression port(QStringLiteral("^(COM[1-8]|LPT[1-3])$"));
     if (port.match(key).hasMatch()) {
         return isDevicePath(value) ? QString()
                                    : QStringLiteral("is not a device path (an absolute path such as %1)")
@@ -141,7 +144,6 @@ QString valueProblem(const QString& key, const QString& value, bool* known)
         const int n = value.toInt(&ok);
         return ok && n > 0 ? QString() : QStringLiteral("is not a number of bytes from 1 to 2147483647");
     }
-    *known = false;
     return {};
 }
 }  // namespace
