@@ -66,8 +66,8 @@ void fill(QComboBox* box, const QStringList& items)
 // minimized state that Form_Resize last acted on.
 struct LifeState {
     bool heldClose = false;
-    // An end signal came while a box waited for its answer.
-    bool endWhileBoxOpen = false;
+    // An end signal has come before.
+    bool endSignalSeen = false;
     bool heldResize = false;
     bool minimized = false;
     // Start-up has read the settings file and Form_Unload has not yet
@@ -339,20 +339,24 @@ void SaveSettingsOnAnyExit()
 
 void EndSignal(int sig)
 {
-    if (!HasMain() || Main().unloaded()) return;
+    if (!HasMain()) return;
+    const bool earlier = std::exchange(g_life.endSignalSeen, true);
     // An operation that is working (inside its waits) ends by itself within
     // its time-outs: every signal is held until then, so a logout's SIGHUP
-    // and SIGTERM together still let a frame reach the printer whole.
+    // and SIGTERM together still let a frame reach the printer whole. So is
+    // a close already under way.
     if (!QApplication::activeModalWidget()) {
-        Main().close();
+        if (!Main().unloaded()) Main().close();
         return;
     }
     // A box waits for an answer that may never come (the user has gone, or
     // pressed Ctrl+C in a terminal). The first signal is held like a close,
     // but the settings file is written now, so that a session that ends the
-    // program harder later loses nothing; a second signal ends it at once.
-    if (!std::exchange(g_life.endWhileBoxOpen, true)) {
-        Main().close();
+    // program harder later loses nothing. One that follows an earlier signal
+    // ends it at once, also when the box is the close's own (a save that
+    // failed).
+    if (!earlier) {
+        if (!Main().unloaded()) Main().close();
         if (g_life.settingsPending) SaveINIFileWithoutWindow();
         std::fputs("VELNORIX: a message box waits for an answer; the program ends once it is answered, "
                    "or at once on another end signal.\n",

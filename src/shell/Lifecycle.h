@@ -26,7 +26,7 @@ void SaveSettingsOnAnyExit();
 void SaveSettingsAtExit();
 // SIGTERM, SIGHUP or SIGINT: a close of the window, held while an operation
 // runs. While a box waits for its answer, the settings file is written at
-// once and a second signal ends the program by that signal.
+// once and a signal that follows an earlier one ends the program by it.
 void EndSignal(int sig);
 
 // True while a handler is in the middle of its work (it dispatches events

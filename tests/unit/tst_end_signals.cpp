@@ -251,6 +251,24 @@ private slots:
         QVERIFY(readFile(rig.settings()).contains("Interface=Serial"));
     }
 
+    // The close's own box: the settings file cannot be saved (a folder
+    // stands under its name) and "Failed to Save" waits; another signal
+    // still ends the program.
+    void failedSaveBoxNobodyAnswers()
+    {
+        Rig rig;
+        QVERIFY(QDir(rig.dir.path()).mkdir("VELNORIX.ini"));
+        QVERIFY(rig.start("idle", kOffscreen));
+        QVERIFY(rig.waitReported("ready"));
+        ::kill(rig.program.pid, SIGTERM);
+        QTest::qWait(1500);
+        QVERIFY2(!rig.program.poll(), "ended without the box");
+        ::kill(rig.program.pid, SIGTERM);
+        QVERIFY(rig.program.waitEnded(10000));
+        QVERIFY(WIFSIGNALED(rig.program.status));
+        QCOMPARE(WTERMSIG(rig.program.status), SIGTERM);
+    }
+
     void displayGone_data()
     {
         QTest::addColumn<QString>("drive");
