@@ -147,11 +147,11 @@ done
 for f in usr/bin/velnorix usr/bin/hrv450-sim "usr/lib/$ma/libtrelvox.so.1"; do
   p=velnorix; [[ $f == usr/lib/* ]] && p=libtrelvox1
   elf=$(readlink -f "$work/root-$p/$f")
-  readelf -lW "$elf" | grep -q GNU_RELRO || fail "$f: no relro"
-  readelf -dW "$elf" | grep -qE 'FLAGS.*BIND_NOW|FLAGS_1.*NOW' || fail "$f: no bind now"
-  readelf -hW "$elf" | grep -qE 'Type: +DYN' || fail "$f: not position-independent"
+  grep -q GNU_RELRO <<<"$(readelf -lW "$elf")" || fail "$f: no relro"
+  grep -qE 'FLAGS.*BIND_NOW|FLAGS_1.*NOW' <<<"$(readelf -dW "$elf")" || fail "$f: no bind now"
+  grep -qE 'Type: +DYN' <<<"$(readelf -hW "$elf")" || fail "$f: not position-independent"
 done
-readelf -sW --dyn-syms "$work/root-velnorix/usr/bin/velnorix" | grep -q '__[a-z_]*_chk' ||
+grep -q '__[a-z_]*_chk' <<<"$(readelf -sW --dyn-syms "$work/root-velnorix/usr/bin/velnorix")" ||
   fail "velnorix calls no fortified function"
 
 # lintian: no error (exit status 2 with --fail-on error) and no hardening
