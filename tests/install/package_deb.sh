@@ -171,7 +171,8 @@ echo "install: $install_line"
 (cd "$clone" && bash -euo pipefail -c "$install_line") >"$work/apt.log" 2>&1 ||
   fail "the README's install line failed: $(cat "$work/apt.log")"
 for p in libtrelvox1 libtrelvox-dev velnorix; do
-  grep -qE "^(Inst|Reinst) $p( \[[^]]*\])? \($version " "$work/apt.log" || fail "apt-get would not install $p $version: $(cat "$work/apt.log")"
+  inst=$(grep -E "^(Inst|Reinst) $p " "$work/apt.log" || true)
+  grep -qF "($version local-deb" <<<"$inst" || fail "apt-get would not install $p $version: $(cat "$work/apt.log")"
 done
 
 # After a pull, the same lines make a higher version, and only its packages
