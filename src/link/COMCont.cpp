@@ -71,7 +71,7 @@ void COMOpen()
     }
     if (!com.PortOpen()) {
         MsgBox(L("シリアルポートが開けませんでした。", "COM port was not opened.") +
-                   PortFailureLines(com.lastError(), com.lastOpenErrno(), "dialout"),
+                   PortFailureLines(com.lastError(), com.lastOpenErrno(), com.lastOpenDevice()),
                vbOKOnly | vbExclamation, QStringLiteral("Port ERROR!"));
         Common.CommError = true;
     }

@@ -178,11 +178,13 @@ void LPTSendHex(const QString& HexData)
             if (clear || Common.CancelFlag) break;
             // A port that could not be opened reads as all lines in trouble: say why.
             int error = 0;
-            const QString why = PortIo().openFailure(lptPortForAddress(quint16(Common.LptBaseAddress)), &error);
+            QString device;
+            const QString why =
+                PortIo().openFailure(lptPortForAddress(quint16(Common.LptBaseAddress)), &error, &device);
             const QString text =
                 LPTSignalErrorText(Common.SignalBusy, Common.SignalPaperEnd, Common.SignalFault,
                                    Common.SignalNotSelected, LPTIsAck(), Common.CommError,
-                                   PortFailureLines(why, error, "lp"));
+                                   PortFailureLines(why, error, device));
             Common.CommError = false;
             DoEvents();
             if (MsgBox(text, vbYesNo | vbExclamation | vbDefaultButton2, QStringLiteral("Signal ERROR!")) == vbYes)

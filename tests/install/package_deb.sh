@@ -1,36 +1,73 @@
 #!/usr/bin/env bash
-# The Debian packages from the existing build: cpack -G DEB into a temporary
-# folder, then what each of libtrelvox1, libtrelvox-dev and velnorix holds,
+# The Debian packages as the README's install lines make them, from a clone of
+# this source made under umask 002 (as an ordinary user of a system with user
+# private groups gets it: files 0664, folders 0775), built without the tests
+# and benchmarks: what each of libtrelvox1, libtrelvox-dev and velnorix holds,
 # their control files and dependencies, the desktop entry, the site file that
-# dpkg keeps as a conffile, and lintian, which must report no error.
-# Usage: package_deb.sh BUILD_DIR
+# dpkg keeps as a conffile, the version that names the commit (a later commit
+# gives a higher one), and lintian, which must report no error and no
+# hardening tag.
+# Usage: package_deb.sh SOURCE_DIR
 set -euo pipefail
-build=$1
+source=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 command -v lintian >/dev/null || fail "lintian is not installed (scripts/bootstrap installs it)"
+umask 002
 
-# Built as an ordinary user of a system with user private groups (umask 002):
-# the folders in the packages must still be 0755, or dpkg creates
-# /etc/velnorix group-writable and the program ignores its site file.
-(umask 002 && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work") >"$work/cpack.log" 2>&1 ||
-  fail "cpack: $(cat "$work/cpack.log")"
+# The clone: the committed state of this source (what a pull brings).
+clone=$work/clone
+git_source=false
+if [ "$(git -C "$source" rev-parse --show-toplevel 2>/dev/null)" = "$(cd "$source" && pwd -P)" ]; then
+  git_source=true
+  git clone -q --shared "$source" "$clone"
+  git -C "$clone" checkout -q --detach "$(git -C "$source" rev-parse HEAD)"
+  [ -z "$(git -C "$source" status --porcelain --untracked-files=no)" ] ||
+    echo "note: the packages are built from the last commit; uncommitted changes are not in them"
+else
+  cp -R "$source" "$clone" && rm -rf "$clone"/build* && chmod -R g+w "$clone"
+fi
+[ "$(stat -c %a "$clone/packaging/debian/conffiles")" = 664 ] || fail "the clone's files are not 0664"
+
+# The README's install lines, with the tests and benchmarks left out of the
+# build and the installation only simulated.
+readme_build=$(sed -n '/^## Install (Debian 12)/,/^## /p' "$source/README.md" | grep -m 1 'cmake --preset default')
+readme_install=$(sed -n '/^## Install (Debian 12)/,/^## /p' "$source/README.md" | grep -m 1 'apt-get install')
+[ -n "$readme_build" ] && [ -n "$readme_install" ] || fail "no install lines in the README"
+build_line=$(sed -e 's|^scripts/bootstrap && ||' \
+  -e 's|cmake --preset default|& -DVELNORIX_BUILD_TESTS=OFF -DVELNORIX_BUILD_BENCH=OFF|' \
+  -e 's|cmake --build --preset default|& -j6|' <<<"$readme_build")
+echo "build: $build_line"
+(cd "$clone" && bash -euo pipefail -c "$build_line") >"$work/build.log" 2>&1 ||
+  fail "the README's build line failed: $(tail -n 40 "$work/build.log")"
+packages=$clone/build/packages
+
 ma=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null)
 declare -A deb
 for p in libtrelvox1 libtrelvox-dev velnorix; do
-  found=("$work/${p}"_*.deb)
-  [ "${#found[@]}" -eq 1 ] && [ -f "${found[0]}" ] || fail "no single package $p: $(ls "$work")"
+  found=("$packages/${p}"_*.deb)
+  [ "${#found[@]}" -eq 1 ] && [ -f "${found[0]}" ] || fail "no single package $p: $(ls "$packages")"
   deb[$p]=${found[0]}
   echo "package: $(basename "${deb[$p]}")"
   dpkg-deb --contents "${deb[$p]}" | sed -E 's|^([^ ]+ +){5}\./||; s|/$||' >"$work/$p.contents"
   if dpkg-deb --contents "${deb[$p]}" | grep -E '^d' | grep -vE '^drwxr-xr-x '; then
     fail "folders of $p not 0755: see above"
   fi
+  # Control files are 0644 (maintainer scripts would be 0755; there are none).
+  if dpkg-deb --ctrl-tarfile "${deb[$p]}" | tar -tv | grep -vE '^(-rw-r--r--|drwxr-xr-x) '; then
+    fail "control files of $p not 0644: see above"
+  fi
   dpkg-deb -x "${deb[$p]}" "$work/root-$p"
   dpkg-deb -e "${deb[$p]}" "$work/control-$p"
 done
 version=$(dpkg-deb -f "${deb[velnorix]}" Version)
+# The version names the commit: its date (UTC) and hash.
+if $git_source; then
+  expected="1.0.0-1+git$(TZ=UTC0 git -C "$clone" log -1 --date=format-local:%Y%m%d%H%M%S --format=%cd).$(git -C "$clone" rev-parse --short=12 HEAD)"
+  [ "$version" = "$expected" ] || fail "version $version, not $expected"
+  dpkg --compare-versions "$version" gt 1.0.0-1 || fail "$version does not upgrade 1.0.0-1"
+fi
 
 has() {  # has PACKAGE ENTRY...: each entry is in the package
   local p=$1; shift
@@ -105,12 +142,54 @@ for d in "${needed[@]}"; do
   grep -qE "(^|, )$d( |,|$)" <<<"$depends" || fail "velnorix: Depends lacks $d"
 done
 
-# lintian: no error (exit status 2 with --fail-on error); what else it says
-# is shown.
+# The programs are built with the distribution's hardening: PIE, relro and
+# bind now, and fortified calls where the program makes any.
+for f in usr/bin/velnorix usr/bin/hrv450-sim "usr/lib/$ma/libtrelvox.so.1"; do
+  p=velnorix; [[ $f == usr/lib/* ]] && p=libtrelvox1
+  elf=$(readlink -f "$work/root-$p/$f")
+  grep -q GNU_RELRO <<<"$(readelf -lW "$elf")" || fail "$f: no relro"
+  grep -qE 'FLAGS.*BIND_NOW|FLAGS_1.*NOW' <<<"$(readelf -dW "$elf")" || fail "$f: no bind now"
+  grep -qE 'Type: +DYN' <<<"$(readelf -hW "$elf")" || fail "$f: not position-independent"
+done
+grep -q '__[a-z_]*_chk' <<<"$(readelf -sW --dyn-syms "$work/root-velnorix/usr/bin/velnorix")" ||
+  fail "velnorix calls no fortified function"
+
+# lintian: no error (exit status 2 with --fail-on error) and no hardening
+# tag; what else it says is shown.
 rc=0
 lintian --no-cfg --display-info --fail-on error \
   "${deb[libtrelvox1]}" "${deb[libtrelvox-dev]}" "${deb[velnorix]}" >"$work/lintian.log" 2>&1 || rc=$?
 cat "$work/lintian.log"
 [ "$rc" -ne 2 ] || fail "lintian reports errors"
 [ "$rc" -eq 0 ] || fail "lintian did not run (exit status $rc)"
+if grep -E ' hardening-' "$work/lintian.log"; then fail "lintian reports missing hardening: see above"; fi
+
+# The README's apt-get line takes exactly these packages (simulated: nothing
+# is installed), whether or not this version is installed already.
+install_line=$(sed -e 's|^\$(command -v sudo) ||' -e 's|apt-get install|apt-get -s install|' <<<"$readme_install")
+echo "install: $install_line"
+(cd "$clone" && bash -euo pipefail -c "$install_line") >"$work/apt.log" 2>&1 ||
+  fail "the README's install line failed: $(cat "$work/apt.log")"
+for p in libtrelvox1 libtrelvox-dev velnorix; do
+  inst=$(grep -E "^(Inst|Reinst) $p " "$work/apt.log" || true)
+  grep -qF "($version local-deb" <<<"$inst" || fail "apt-get would not install $p $version: $(cat "$work/apt.log")"
+done
+
+# After a pull, the same lines make a higher version, and only its packages
+# are in the folder.
+if $git_source; then
+  next="@$(($(git -C "$clone" log -1 --format=%ct) + 60)) +0000"
+  GIT_COMMITTER_DATE=$next git -C "$clone" -c user.name=test -c user.email=test@velnorix.example.org \
+    commit -q --allow-empty --date="$next" -m later
+  (cd "$clone" && bash -euo pipefail -c "$build_line") >"$work/build2.log" 2>&1 ||
+    fail "the README's build line failed after a commit: $(tail -n 40 "$work/build2.log")"
+  again=("$packages"/*.deb)
+  [ "${#again[@]}" -eq 3 ] || fail "not three packages after the rebuild: $(ls "$packages")"
+  later=$(dpkg-deb -f "$packages"/velnorix_*.deb Version)
+  dpkg --compare-versions "$later" gt "$version" || fail "after a commit, $later is not above $version"
+  [[ $later == *".$(git -C "$clone" rev-parse --short=12 HEAD)" ]] || fail "$later does not name the new commit"
+  top=$(dpkg-deb --fsys-tarfile "$packages"/velnorix_*.deb | tar -xOf - ./usr/share/doc/velnorix/changelog.Debian.gz | zcat | head -n 1)
+  [[ $top == "velnorix ($later) "* ]] || fail "after a commit, the changelog's last entry is not $later: $top"
+  echo "after a commit: $later"
+fi
 echo "packages ok"

@@ -1,11 +1,13 @@
 // Opening the ports as a technician meets them: the default devices of the
-// serial ports, and boxes that say which device failed and why, with the
-// group to join when the system refused the permission.
+// serial ports, and boxes that say which device failed and why, with what
+// the device's owner, group and mode mean for the user when the system
+// refused the permission.
 #include "TestSupport.h"
 #include "tst_lpt_rig.h"
 
 #include "link/Dispatch.h"
 #include "link/LPTCont.h"
+#include "link/core/PortFailure.h"
 #include "platform/core/PortIo.h"
 #include "platform/core/SerialControl.h"
 #include "platform/core/Site.h"
@@ -18,6 +20,7 @@
 #include <cerrno>
 #include <cstring>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,18 +51,55 @@ int asOrdinaryUser(const std::function<int()>& fn)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
 }
 
-// A file that stands for a device nobody but root may open.
-QString lockedDevice(const QTemporaryDir& dir)
+// A file in dir that stands for a device with the given mode; the folder is
+// open to everyone, so that an ordinary user reaches the file.
+QString deviceFile(const QTemporaryDir& dir, const char* name, mode_t mode)
 {
-    const QString path = dir.filePath("ttyLOCKED");
+    const QString path = dir.filePath(QLatin1String(name));
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return {};
     f.close();
-    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
-    ::chmod(QFile::encodeName(path).constData(), 0000);
+    if (::chmod(QFile::encodeName(dir.path()).constData(), 0755) != 0 ||
+        ::chmod(QFile::encodeName(path).constData(), mode) != 0)
+        return {};
     return path;
 }
+
+// A file that stands for a device nobody but root may open.
+QString lockedDevice(const QTemporaryDir& dir) { return deviceFile(dir, "ttyLOCKED", 0000); }
+// The advice line that a refused open of device gets for the user running the test.
+QString adviceFor(const QString& device)
+{
+    PortAccessFacts facts;
+    if (!ExaminePortAccess(device, &facts)) return {};
+    return PortAccessAdviceText(AdviseOnPortAccess(facts), facts);
+}
+
+struct Facts {
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    uid_t user;
+    bool userInGroup, programInGroup;
+};
+
+PortAccessFacts factsOf(const Facts& f)
+{
+    PortAccessFacts p;
+    p.owner = f.owner;
+    p.group = f.group;
+    p.mode = f.mode;
+    p.ownerName = f.owner == 0 ? QStringLiteral("root") : QStringLiteral("alice");
+    p.groupName = f.group == 0 ? QStringLiteral("root") : QStringLiteral("dialout");
+    p.user = f.user;
+    p.userName = f.user == 0 ? QStringLiteral("root") : QStringLiteral("alice");
+    p.userInGroup = f.userInGroup;
+    p.programInGroup = f.programInGroup;
+    return p;
+}
 }  // namespace
+Q_DECLARE_METATYPE(Facts)
+Q_DECLARE_METATYPE(PortAccessAdvice)
 
 class TestPortOpen : public QObject {
     Q_OBJECT
@@ -87,6 +127,113 @@ private slots:
         QCOMPARE(s.comDevice(port), QStringLiteral("/dev/ttyACM0"));
     }
 
+    // What a refused open is told, from the device's owner, group and mode
+    // and the user's groups (alice is 1000, dialout 20; "database" is the
+    // group database now, "program" the groups this process started with).
+    void accessAdvice_data()
+    {
+        QTest::addColumn<Facts>("facts");
+        QTest::addColumn<PortAccessAdvice>("advice");
+        QTest::addColumn<QString>("says");  // a part of the English line
+        using A = PortAccessAdvice;
+        // owner, group, mode, user, in the database, in the program
+        QTest::newRow("not a member") << Facts{0, 20, 0660, 1000, false, false} << A::JoinGroup
+                                      << "Only members of the group dialout may open it (mode 0660): as root, add "
+                                         "the user (adduser alice dialout), then log in again.";
+        QTest::newRow("not a member, others read") << Facts{0, 20, 0664, 1000, false, false} << A::JoinGroup
+                                                   << "(mode 0664)";
+        QTest::newRow("joined since login") << Facts{0, 20, 0660, 1000, true, false} << A::LogInAgain
+                                            << "alice joined the group after this login began";
+        QTest::newRow("root's, 0600") << Facts{0, 0, 0600, 1000, false, false} << A::OwnerOnly
+                                      << "Only its owner root may open it (group root, mode 0600): joining a group "
+                                         "does not help";
+        QTest::newRow("root's, 0600, user in root's group")
+            << Facts{0, 0, 0600, 1000, true, true} << A::OwnerOnly << "Only its owner root";
+        QTest::newRow("group reads only, member") << Facts{0, 20, 0640, 1000, true, true} << A::OwnerOnly
+                                                  << "(group dialout, mode 0640)";
+        QTest::newRow("group writes only") << Facts{0, 20, 0620, 1000, false, false} << A::OwnerOnly << "0620";
+        // The mode lets this program in: whatever refused it, no group helps.
+        QTest::newRow("member, group may") << Facts{0, 20, 0660, 1000, true, true} << A::OtherCause
+                                           << "something else refused it";
+        QTest::newRow("others may") << Facts{0, 20, 0666, 1000, false, false} << A::OtherCause << "mode 0666";
+        QTest::newRow("owner may") << Facts{1000, 20, 0600, 1000, false, false} << A::OtherCause << "owner alice";
+        QTest::newRow("root") << Facts{0, 0, 0000, 0, true, true} << A::OtherCause << "group root and mode 0000";
+        // The owner's own bits count for the owner, even where the group's would let it in.
+        QTest::newRow("owner without rights") << Facts{1000, 20, 0060, 1000, true, true} << A::OwnerModeRefuses
+                                              << "Its mode 0060 lets not even its owner alice read and write it";
+        QTest::newRow("a member's program without rights")
+            << Facts{0, 20, 0606, 1000, true, true} << A::OwnerOnly << "0606";
+    }
+    void accessAdvice()
+    {
+        QFETCH(Facts, facts);
+        QFETCH(PortAccessAdvice, advice);
+        QFETCH(QString, says);
+        const PortAccessFacts f = factsOf(facts);
+        QCOMPARE(AdviseOnPortAccess(f), advice);
+        Common.Language = false;
+        const QString english = PortAccessAdviceText(advice, f);
+        QVERIFY2(english.contains(says), qPrintable(english));
+        QVERIFY(!english.contains(QStringLiteral("sudo")));
+        QVERIFY(!english.contains(QLatin1Char('\n')) && !english.contains(QLatin1Char('\r')));
+        // The Japanese line names the same group, mode and user.
+        Common.Language = true;
+        const QString japanese = PortAccessAdviceText(advice, f);
+        Common.Language = false;
+        QVERIFY(japanese != english);
+        QVERIFY(japanese.contains(QString::fromUtf8("。")));
+        const QString mode = QStringLiteral("%1").arg(uint(f.mode), 4, 8, QLatin1Char('0'));
+        QVERIFY2(japanese.contains(mode), qPrintable(japanese));
+        if (advice == PortAccessAdvice::JoinGroup)
+            QVERIFY2(japanese.contains(QStringLiteral("adduser alice dialout")), qPrintable(japanese));
+        if (advice != PortAccessAdvice::OwnerModeRefuses)
+            QVERIFY2(japanese.contains(f.groupName), qPrintable(japanese));
+    }
+
+    // The facts of a real file: its owner, group and mode, and the user's
+    // groups; and, as an ordinary user, a file of root's with mode 0600 is
+    // one only its owner may open.
+    void accessOfARealFile()
+    {
+        QTemporaryDir dir;
+        const QString path = deviceFile(dir, "ttyTEST", 0640);
+        QVERIFY(!path.isEmpty());
+        struct stat st{};
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
+        PortAccessFacts facts;
+        QVERIFY(ExaminePortAccess(path, &facts));
+        QCOMPARE(facts.owner, ::geteuid());
+        QCOMPARE(facts.group, st.st_gid);
+        QCOMPARE(facts.mode, mode_t(0640));
+        const passwd* pw = ::getpwuid(::geteuid());
+        QVERIFY(pw);
+        QCOMPARE(facts.userName, QString::fromLocal8Bit(pw->pw_name));
+        QCOMPARE(facts.ownerName, facts.userName);
+        const group* gr = ::getgrgid(st.st_gid);
+        if (gr) QCOMPARE(facts.groupName, QString::fromLocal8Bit(gr->gr_name));
+        QVERIFY(facts.programInGroup);  // a new file gets the creator's group here
+        QVERIFY(!ExaminePortAccess(dir.filePath("missing"), &facts));
+
+        if (::geteuid() != 0) QSKIP("a file of root's needs root to make");
+        QVERIFY(::chown(QFile::encodeName(path).constData(), 0, 0) == 0);
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
+        const int status = asOrdinaryUser([&] {
+            PortAccessFacts nobody;
+            if (!ExaminePortAccess(path, &nobody)) return 1;
+            if (nobody.user != uid_t(kNobody) || nobody.userInGroup || nobody.programInGroup) return 2;
+            if (AdviseOnPortAccess(nobody) != PortAccessAdvice::OwnerOnly) return 3;
+            TermiosSerial com([&](int) { return path; });
+            if (com.setPortOpen(true) || com.lastOpenErrno() != EACCES || com.lastOpenDevice() != path) return 4;
+            return PortFailureLines(com.lastError(), com.lastOpenErrno(), com.lastOpenDevice())
+                           .endsWith(QStringLiteral("Only its owner root may open it (group root, mode 0600): "
+                                                    "joining a group does not help; the administrator must "
+                                                    "change the device's group or mode."))
+                       ? 0
+                       : 5;
+        });
+        QCOMPARE(status, 0);
+    }
+
     // The termios control tells the device and the system's reason of a
     // refused open, run as an ordinary user against a device only root may open.
     void serialOpenRefused()
@@ -109,42 +256,46 @@ private slots:
     }
 
     // "COM port was not opened." keeps its text; a line with the device and
-    // the reason follows, and for a refused permission the group to join.
+    // the reason follows, and for a refused permission the advice on that
+    // device (its owner, group and mode), in the program's language.
     void serialOpenBox_data()
     {
         QTest::addColumn<bool>("japanese");
         QTest::addColumn<int>("error");
-        QTest::addColumn<QString>("groupLine");  // a part of the third line, or empty for none
-        QTest::newRow("missing adapter") << false << ENOENT << "";
-        QTest::newRow("refused permission") << false << EACCES
-                                            << "Only members of the group dialout may open it: add the user "
-                                               "(sudo usermod -aG dialout ";
-        QTest::newRow("not permitted") << false << EPERM << "group dialout";
-        QTest::newRow("busy") << false << EBUSY << "";
-        QTest::newRow("ja refused permission") << true << EACCES
-                                               << QString::fromUtf8("グループ dialout のメンバーだけです");
-        QTest::newRow("ja missing adapter") << true << ENOENT << "";
+        QTest::addColumn<bool>("advice");
+        QTest::newRow("missing adapter") << false << ENOENT << false;
+        QTest::newRow("refused permission") << false << EACCES << true;
+        QTest::newRow("not permitted") << false << EPERM << true;
+        QTest::newRow("busy") << false << EBUSY << false;
+        QTest::newRow("ja refused permission") << true << EACCES << true;
+        QTest::newRow("ja missing adapter") << true << ENOENT << false;
     }
     void serialOpenBox()
     {
         QFETCH(bool, japanese);
         QFETCH(int, error);
-        QFETCH(QString, groupLine);
+        QFETCH(bool, advice);
+        QTemporaryDir dir;
+        const QString device = deviceFile(dir, "ttyUSB0", 0660);
+        QVERIFY(!device.isEmpty());
         auto serial = std::make_unique<FakeSerial>();
         serial->failOpen = true;
         serial->openErrno = error;
-        serial->device = QStringLiteral("/dev/ttyUSB0");
+        serial->device = device;
         vxtest::ProgramOptions o;
         o.japanese = japanese;
         o.serial = std::move(serial);
         vxtest::Program p(std::move(o));
         QCOMPARE(p.boxes.titles(), QStringList{"Port ERROR!"});
         const QStringList lines = p.boxes.boxes[0].text.split(QStringLiteral("\r\n"));
-        QCOMPARE(lines.size(), groupLine.isEmpty() ? 2 : 3);
+        QCOMPARE(lines.size(), advice ? 3 : 2);
         QCOMPARE(lines[0], japanese ? QString::fromUtf8("シリアルポートが開けませんでした。")
                                     : QStringLiteral("COM port was not opened."));
-        QCOMPARE(lines[1], "/dev/ttyUSB0: " + reasonOf(error));
-        if (!groupLine.isEmpty()) QVERIFY2(lines[2].contains(groupLine), qPrintable(lines[2]));
+        QCOMPARE(lines[1], device + ": " + reasonOf(error));
+        if (advice) {
+            QCOMPARE(lines[2], adviceFor(device));
+            QVERIFY(!lines[2].contains(QStringLiteral("dialout")));  // the device's own group, not a fixed one
+        }
         QVERIFY(Common.CommError);
     }
 
@@ -170,22 +321,21 @@ private slots:
 
     // A parallel port that could not be opened reads as every line in
     // trouble; the "Signal ERROR!" box names the device and the reason, and
-    // for a refused permission the group lp.
+    // for a refused permission the advice on that device.
     void parallelSignalErrorBox_data()
     {
         QTest::addColumn<bool>("japanese");
         QTest::addColumn<int>("error");
-        QTest::addColumn<QString>("groupLine");
-        QTest::newRow("refused permission") << false << EACCES << "Only members of the group lp may open it";
-        QTest::newRow("no such device") << false << ENODEV << "";
-        QTest::newRow("ja refused permission") << true << EACCES
-                                               << QString::fromUtf8("グループ lp のメンバーだけです");
+        QTest::addColumn<bool>("advice");
+        QTest::newRow("refused permission") << false << EACCES << true;
+        QTest::newRow("no such device") << false << ENODEV << false;
+        QTest::newRow("ja refused permission") << true << EACCES << true;
     }
     void parallelSignalErrorBox()
     {
         QFETCH(bool, japanese);
         QFETCH(int, error);
-        QFETCH(QString, groupLine);
+        QFETCH(bool, advice);
         RigOptions o;
         o.japanese = japanese;
         o.ports = [error] {
@@ -201,10 +351,14 @@ private slots:
         SendHex(QStringLiteral("1B40"));
         QCOMPARE(r.boxes().titles(), QStringList{"Signal ERROR!"});
         const QStringList lines = r.boxTexts()[0].split(QStringLiteral("\r\n"));
-        QCOMPARE(lines.size(), groupLine.isEmpty() ? 3 : 4);
+        QCOMPARE(lines.size(), advice ? 4 : 3);
         QVERIFY2(lines[0].endsWith(QStringLiteral("Signal Error!!")), qPrintable(lines[0]));
         QCOMPARE(lines[1], "/dev/null: claim: " + reasonOf(error));
-        if (!groupLine.isEmpty()) QVERIFY2(lines[2].contains(groupLine), qPrintable(lines[2]));
+        if (advice) {
+            QCOMPARE(lines[2], adviceFor(QStringLiteral("/dev/null")));
+            QVERIFY2(lines[2].contains(QStringLiteral("mode 0666")) || lines[2].contains(QStringLiteral("モード 0666")),
+                     qPrintable(lines[2]));
+        }
         QCOMPARE(lines.last(), japanese ? QString::fromUtf8("データ送信を継続しますか？")
                                         : QStringLiteral("Continue the communication?"));
         QVERIFY(Common.CommError && Common.CancelFlag);

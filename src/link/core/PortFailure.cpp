@@ -2,25 +2,148 @@
 
 #include "platform/core/MsgBox.h"
 
+#include <QFile>
+
+#include <algorithm>
 #include <cerrno>
+#include <grp.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vx {
 
-QString PortFailureLines(const QString& reason, int error, const char* group)
+namespace {
+
+QString userNameOf(uid_t uid)
+{
+    const passwd* pw = ::getpwuid(uid);
+    return pw && pw->pw_name ? QString::fromLocal8Bit(pw->pw_name) : QString::number(uid);
+}
+
+QString groupNameOf(gid_t gid)
+{
+    const group* gr = ::getgrgid(gid);
+    return gr && gr->gr_name ? QString::fromLocal8Bit(gr->gr_name) : QString::number(gid);
+}
+
+// The user's groups as the group database lists them now.
+bool databaseHasGroup(uid_t uid, gid_t wanted)
+{
+    const passwd* pw = ::getpwuid(uid);
+    if (!pw || !pw->pw_name) return false;
+    const QByteArray name(pw->pw_name);
+    const gid_t primary = pw->pw_gid;
+    int n = 32;
+    std::vector<gid_t> groups;
+    for (int tries = 0; tries < 4; ++tries) {
+        groups.resize(size_t(n));
+        int got = n;
+        if (::getgrouplist(name.constData(), primary, groups.data(), &got) >= 0) {
+            groups.resize(size_t(got));
+            return std::find(groups.begin(), groups.end(), wanted) != groups.end();
+        }
+        n = std::max(got, n * 2);  // got is the count needed
+    }
+    return false;
+}
+
+// The groups the running process holds: its effective group and the
+// supplementary groups it was started with.
+bool processHasGroup(gid_t wanted)
+{
+    if (::getegid() == wanted) return true;
+    const int n = ::getgroups(0, nullptr);
+    if (n <= 0) return false;
+    std::vector<gid_t> groups(static_cast<size_t>(n));
+    const int got = ::getgroups(n, groups.data());
+    return got > 0 && std::find(groups.begin(), groups.begin() + got, wanted) != groups.begin() + got;
+}
+
+QString modeText(mode_t mode) { return QStringLiteral("%1").arg(uint(mode & 07777), 4, 8, QLatin1Char('0')); }
+
+}  // namespace
+
+bool ExaminePortAccess(const QString& device, PortAccessFacts* facts)
+{
+    struct stat st{};
+    if (device.isEmpty() || ::stat(QFile::encodeName(device).constData(), &st) != 0) return false;
+    PortAccessFacts f;
+    f.owner = st.st_uid;
+    f.group = st.st_gid;
+    f.mode = st.st_mode & 07777;
+    f.ownerName = userNameOf(st.st_uid);
+    f.groupName = groupNameOf(st.st_gid);
+    f.user = ::geteuid();
+    f.userName = userNameOf(f.user);
+    f.userInGroup = databaseHasGroup(f.user, st.st_gid);
+    f.programInGroup = processHasGroup(st.st_gid);
+    *facts = f;
+    return true;
+}
+
+PortAccessAdvice AdviseOnPortAccess(const PortAccessFacts& f)
+{
+    // Ports are opened for reading and writing; the kernel looks at the
+    // owner's bits for the owner, the group's for a process in the group and
+    // the others' bits for everyone else, and root at none of them.
+    const auto readWrite = [&f](mode_t bits) { return (f.mode & bits) == bits; };
+    if (f.user == 0) return PortAccessAdvice::OtherCause;
+    if (f.user == f.owner)
+        return readWrite(S_IRUSR | S_IWUSR) ? PortAccessAdvice::OtherCause : PortAccessAdvice::OwnerModeRefuses;
+    const bool groupMay = readWrite(S_IRGRP | S_IWGRP);
+    if (f.programInGroup) return groupMay ? PortAccessAdvice::OtherCause : PortAccessAdvice::OwnerOnly;
+    if (readWrite(S_IROTH | S_IWOTH)) return PortAccessAdvice::OtherCause;
+    if (!groupMay) return PortAccessAdvice::OwnerOnly;
+    return f.userInGroup ? PortAccessAdvice::LogInAgain : PortAccessAdvice::JoinGroup;
+}
+
+QString PortAccessAdviceText(PortAccessAdvice advice, const PortAccessFacts& f)
+{
+    const QString mode = modeText(f.mode);
+    switch (advice) {
+    case PortAccessAdvice::JoinGroup:
+        // adduser as root works where there is no sudo; with sudo, put it in front.
+        return L("このポートを開けるのはグループ %1 のメンバーだけです (モード %2)。root でユーザーを加えて (adduser %3 %1) "
+                 "ログインし直してください。",
+                 "Only members of the group %1 may open it (mode %2): as root, add the user (adduser %3 %1), then log "
+                 "in again.")
+            .arg(f.groupName, mode, f.userName);
+    case PortAccessAdvice::LogInAgain:
+        return L("このポートを開けるのはグループ %1 のメンバーだけです (モード %2)。%3 はこのログインの後でグループに"
+                 "加わったため、このプログラムにはまだその権利がありません。ログインし直してください。",
+                 "Only members of the group %1 may open it (mode %2): %3 joined the group after this login began, so "
+                 "this program does not have it yet; log in again.")
+            .arg(f.groupName, mode, f.userName);
+    case PortAccessAdvice::OwnerOnly:
+        return L("このポートを開けるのは所有者 %1 だけです (グループ %2、モード %3)。グループに加わっても開けません。"
+                 "デバイスのグループかモードを管理者が変える必要があります。",
+                 "Only its owner %1 may open it (group %2, mode %3): joining a group does not help; the administrator "
+                 "must change the device's group or mode.")
+            .arg(f.ownerName, f.groupName, mode);
+    case PortAccessAdvice::OwnerModeRefuses:
+        return L("モード %1 では所有者 %2 も読み書きできません (chmod u+rw でモードを変えてください)。",
+                 "Its mode %1 lets not even its owner %2 read and write it (chmod u+rw changes that).")
+            .arg(mode, f.ownerName);
+    case PortAccessAdvice::OtherCause:
+        return L("所有者 %1、グループ %2、モード %3 ではこのプログラムも開けるはずですが、別の理由 (アクセス制御リスト、"
+                 "nodev でマウントされたファイルシステム、セキュリティモジュール) で拒否されました。",
+                 "Its owner %1, group %2 and mode %3 let this program open it: something else refused it (an access "
+                 "control list, a file system mounted nodev, a security module).")
+            .arg(f.ownerName, f.groupName, mode);
+    }
+    return {};
+}
+
+QString PortFailureLines(const QString& reason, int error, const QString& device)
 {
     if (reason.isEmpty()) return {};
     QString lines = QStringLiteral("\r\n") + reason;
     if (error != EACCES && error != EPERM) return lines;
-    const passwd* pw = ::getpwuid(::geteuid());
-    const QString user = pw && pw->pw_name ? QString::fromLocal8Bit(pw->pw_name) : QStringLiteral("USER");
-    const QString command = QStringLiteral("sudo usermod -aG %1 %2").arg(QLatin1String(group), user);
-    lines += QStringLiteral("\r\n");
-    lines += L("このポートを開けるのはグループ %1 のメンバーだけです。ユーザーを加えて (%2) ログインし直してください。",
-               "Only members of the group %1 may open it: add the user (%2), then log in again.")
-                 .arg(QLatin1String(group), command);
-    return lines;
+    PortAccessFacts facts;
+    if (!ExaminePortAccess(device, &facts)) return lines;  // a folder on the way refused it: the reason says so
+    return lines + QStringLiteral("\r\n") + PortAccessAdviceText(AdviseOnPortAccess(facts), facts);
 }
 
 }  // namespace vx

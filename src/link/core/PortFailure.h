@@ -1,13 +1,46 @@
 #pragma once
 #include <QString>
+#include <sys/types.h>
 
 namespace vx {
 
+// What decides whether the running program may open a port's device: the
+// device's owner, group and mode, and the user's groups twice over, as the
+// group database lists them now and as the running process holds them (a
+// user who joined a group since logging in has it only in the database).
+struct PortAccessFacts {
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0;  // permission bits
+    QString ownerName, groupName;
+    uid_t user = 0;  // the effective user of the program
+    QString userName;
+    bool userInGroup = false;     // the device's group, by the group database
+    bool programInGroup = false;  // the device's group, among the process's groups
+};
+
+// The device's facts, from stat (links followed, as open does) and the
+// user and group databases; false when the device cannot be examined.
+bool ExaminePortAccess(const QString& device, PortAccessFacts* facts);
+
+// What to tell a user whose open of a device was refused.
+enum class PortAccessAdvice {
+    OtherCause,        // the mode lets this program open it: something else refused (an ACL, nodev, a security module)
+    OwnerModeRefuses,  // the user owns it, but its mode lets not even its owner read and write it
+    JoinGroup,         // its group may open it and the user is not a member
+    LogInAgain,        // the user is a member, but joined after this program's login began
+    OwnerOnly,         // neither its group nor others may open it: joining a group does not help
+};
+PortAccessAdvice AdviseOnPortAccess(const PortAccessFacts& facts);
+// The advice as one line of text in the program's language.
+QString PortAccessAdviceText(PortAccessAdvice advice, const PortAccessFacts& facts);
+
 // The lines added under a port's failure text: which device failed and the
 // system's reason (reason, as "device: reason"), and, when the system refused
-// the permission (EACCES, EPERM), the group whose members may open the port,
-// since a missing adapter and a port the user may not open look alike
-// otherwise. Each line starts with a line break; empty when reason is.
-QString PortFailureLines(const QString& reason, int error, const char* group);
+// the permission (EACCES, EPERM), what the device's owner, group and mode
+// mean for this user, since a missing adapter and a port the user may not
+// open look alike otherwise. Each line starts with a line break; empty when
+// reason is.
+QString PortFailureLines(const QString& reason, int error, const QString& device);
 
 }  // namespace vx

@@ -162,6 +162,7 @@ bool PpdevPortIo::finishClaim(Port& p)
         p.failed = true;
         p.failure = m_error;
         p.failErrno = c->error;
+        p.failDevice = c->path;
         return false;
     }
     int forward = 0;
@@ -207,6 +208,7 @@ PpdevPortIo::Port* PpdevPortIo::port(int n)
         p.failed = true;
         p.failure = m_error;
         p.failErrno = EBUSY;
+        p.failDevice = path;
         return nullptr;
     }
     if (p.fd >= 0) return &p;
@@ -218,16 +220,18 @@ PpdevPortIo::Port* PpdevPortIo::port(int n)
         m_error = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(p.failErrno));
         p.failed = true;
         p.failure = m_error;
+        p.failDevice = path;
         return nullptr;
     }
     startClaim(p, fd, path);
     return port(n);
 }
 
-QString PpdevPortIo::openFailure(int n, int* error) const
+QString PpdevPortIo::openFailure(int n, int* error, QString* device) const
 {
     const bool known = m_started && n >= 1 && n <= int(m_ports.size()) && m_ports[n - 1].failed;
     if (error) *error = known ? m_ports[n - 1].failErrno : 0;
+    if (device) *device = known ? m_ports[n - 1].failDevice : QString();
     return known ? m_ports[n - 1].failure : QString();
 }
 

@@ -23,11 +23,12 @@ public:
     // Why the last access or start failed (for diagnostics only).
     virtual QString lastError() const { return {}; }
     // Why LPT number n could not be opened or claimed since init(), as
-    // "device: reason", with the system's error number in *error; empty
-    // while it is usable or not tried yet.
-    virtual QString openFailure(int /*n*/, int* error) const
+    // "device: reason", with the system's error number in *error and the
+    // device in *device; empty while it is usable or not tried yet.
+    virtual QString openFailure(int /*n*/, int* error, QString* device = nullptr) const
     {
         if (error) *error = 0;
+        if (device) device->clear();
         return {};
     }
     // How long taking a port from another user may last (the link's time-out).
@@ -64,7 +65,7 @@ public:
     bool SetPortVal(quint16 address, quint8 value) override;
     QString lastError() const override { return m_error; }
     void setClaimTimeout(int ms) override { m_claimTimeoutMs = ms; }
-    QString openFailure(int n, int* error) const override;
+    QString openFailure(int n, int* error, QString* device = nullptr) const override;
     // Whether LPT number n is open and claimed.
     bool isClaimed(int n) const;
 
@@ -75,6 +76,7 @@ private:
         bool failed = false;
         QString failure;    // why it failed: "device: reason"
         int failErrno = 0;  // and the system's error number
+        QString failDevice;  // and the device
         bool reverse = false;     // data drivers off (control bit 5)
         quint8 upperBits = 0xC0;  // control bits 4 to 7 as last written
         std::shared_ptr<Claim> claim;  // pending on the worker

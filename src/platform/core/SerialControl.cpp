@@ -117,6 +117,7 @@ bool TermiosSerial::setPortOpen(bool open)
     m_errno = 0;
     const QByteArray dev = devicePath().toLocal8Bit();
     const QString name = QString::fromLocal8Bit(dev);
+    m_openDevice = name;
     const int fd = ::open(dev.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         // EBUSY: another program holds the port with TIOCEXCL.

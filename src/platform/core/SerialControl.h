@@ -39,6 +39,8 @@ public:
     // open; the system's error number of a failed open, 0 for another cause.
     virtual QString lastError() const { return {}; }
     virtual int lastOpenErrno() const { return 0; }
+    // The device that the last open tried.
+    virtual QString lastOpenDevice() const { return {}; }
 };
 
 // Parses a settings text: speed, parity letter, data bits, stop bits.
@@ -75,6 +77,7 @@ public:
     bool TransmitterEmpty() override;
     QString lastError() const override { return m_error; }
     int lastOpenErrno() const override { return m_errno; }
+    QString lastOpenDevice() const override { return m_openDevice; }
     QString devicePath() const;
     // The settings text of what the port took, read back after opening: on a
     // pseudo-terminal "19200,e,7,1" reads back as "19200,n,8,1".
@@ -94,6 +97,7 @@ private:
     bool m_rts = false;
     QString m_error;
     int m_errno = 0;
+    QString m_openDevice;
     QString m_effective;
 };
 
@@ -139,6 +143,7 @@ public:
     bool TransmitterEmpty() override { return transmitterEmpty ? transmitterEmpty() : true; }
     QString lastError() const override { return error; }
     int lastOpenErrno() const override { return failOpen ? openErrno : 0; }
+    QString lastOpenDevice() const override { return device; }
 
     bool isOpen = false, rts = false, dsr = true, stuckOutput = false;
     bool failOpen = false, failClose = false;
