@@ -443,21 +443,24 @@ private slots:
                 }
             }
         });
-        int read = 0, refused = 0;
+        int read = 0, refused = 0, wrong = 0;
         ::alarm(60);
         for (int i = 0; i < 3000; ++i) {
             QFile f;
             bool notRegular = false;
             if (OpenRegularFile(f, QFile::decodeName(target), nullptr, &notRegular)) {
-                QCOMPARE(f.readAll(), kOld);
                 ++read;
+                if (f.readAll() != kOld) ++wrong;
             } else if (notRegular) {
                 ++refused;
+            } else {
+                ++wrong;
             }
         }
         ::alarm(0);
         stop = true;
         swapper.join();
+        QCOMPARE(wrong, 0);
         char events[4096];
         const ssize_t n = ::read(watch, events, sizeof events);
         ::close(watch);
