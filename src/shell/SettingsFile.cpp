@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cstdio>
 
 namespace vx {
@@ -83,14 +84,18 @@ void save(bool mayShowBox)
     const QString path = SettingsFilePath();
     const SaveOutcome saved = WriteTextFileLines(path, settingsLines());
     if (saved) return;
-    // The previous file is still there; say so where the user can see it.
+    // The previous file is still there. Standard error hears of it first,
+    // before any box: a box that nobody answers may end by a signal.
+    const bool old = QFileInfo::exists(path);
+    std::fprintf(stderr, "velnorix: the settings file %s was not saved (%s); %s\n", QFile::encodeName(path).constData(),
+                 saved.error.toLocal8Bit().constData(), old ? "the file there is unchanged" : "no file was written");
+    std::fflush(stderr);
     if (mayShowBox && HasMain() && Main().isVisible()) {
         MsgBox(L("設定ファイルの保存に失敗しました。", "Saving of the Initial File failed.") + QStringLiteral("\n     ") +
-                   path,
+                   path + QStringLiteral("\n") + L("理由: ", "Reason: ") + saved.error + QStringLiteral("\n") +
+                   (old ? L("以前のファイルは変更されずに残っています。", "The previous file was kept unchanged.")
+                        : L("ファイルは作成されませんでした。", "No file was written.")),
                vbOKOnly | vbInformation, QStringLiteral("Failed to Save"));
-    } else {
-        std::fprintf(stderr, "velnorix: the settings file %s was not saved (%s); the file there is unchanged\n",
-                     QFile::encodeName(path).constData(), saved.error.toLocal8Bit().constData());
     }
 }
 }  // namespace

@@ -11,8 +11,9 @@ QString SettingsFilePath();
 // empty or foreign file, or one that fails on the way, leaves the defaults
 // and the values read up to then; nothing is shown.
 void ReadINIFile();
-// Writes it at exit. A failed save keeps the previous file and is told: in
-// a box while the window is shown, else in one line on standard error.
+// Writes it at exit. A failed save keeps the previous file and is told, with
+// its reason: in one line on standard error at once, and then in a box while
+// the window is shown.
 void SaveINIFile();
 // The same where no window can be used (the display is gone): a failure is
 // told on standard error only. Prepare... once beforehand, while the program

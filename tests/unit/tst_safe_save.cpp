@@ -25,14 +25,18 @@
 #include <QTemporaryFile>
 #include <QtTest>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace vx;
@@ -243,6 +247,75 @@ private slots:
         QCOMPARE(left.size(), 2);
         QVERIFY(left[0].startsWith(".target.ini."));
         QCOMPARE(bytesOf(dir.filePath(left[0])), kNew);
+
+        // The next save of the same file takes the dead copy away.
+        const QByteArray later = kNew + "later";
+        QVERIFY(SaveFileSafely(path, later).ok);
+        QCOMPARE(bytesOf(path), later);
+        QCOMPARE(entries(dir.path()), QStringList{"target.ini"});
+    }
+
+    // What a save removes beside its target is only a dead copy of its own:
+    // a regular file of this user, named as its copies are, that no running
+    // save holds. Links, FIFOs, other names and others' files stay as they are.
+    void onlyOwnLeftoversRemoved_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("removed");
+        const QString own = QStringLiteral(".target.ini.vxsave-Ab3dEf7H");
+        QTest::newRow("dead copy") << own << "file" << true;
+        QTest::newRow("dead copy the user may not read") << own << "write-only" << true;
+        QTest::newRow("copy of a save that runs") << own << "locked" << false;
+        QTest::newRow("link named as a copy") << own << "link" << false;
+        QTest::newRow("FIFO named as a copy") << own << "fifo" << false;
+        QTest::newRow("folder named as a copy") << own << "folder" << false;
+        QTest::newRow("copy of another user") << own << "other user" << false;
+        QTest::newRow("copy of another file") << ".other.ini.vxsave-Ab3dEf7H" << "file" << false;
+        QTest::newRow("a letter short") << ".target.ini.vxsave-Ab3dEf7" << "file" << false;
+        QTest::newRow("a letter more") << ".target.ini.vxsave-Ab3dEf7HI" << "file" << false;
+        QTest::newRow("not letters") << ".target.ini.vxsave-Ab3dEf.H" << "file" << false;
+        QTest::newRow("another program's backup") << ".target.ini.backup" << "file" << false;
+    }
+    void onlyOwnLeftoversRemoved()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(bool, removed);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("target.ini");
+        put(path, kOld);
+        const QString copy = dir.filePath(name);
+        const QByteArray c = QFile::encodeName(copy);
+        const QString outside = dir.filePath("outside");
+        put(outside, kOld);
+        int holder = -1;
+        if (kind == "file" || kind == "locked" || kind == "write-only" || kind == "other user") put(copy, kNew);
+        if (kind == "write-only") QCOMPARE(::chmod(c.constData(), 0200), 0);
+        if (kind == "locked") {
+            holder = ::open(c.constData(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(holder >= 0);
+            QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        }
+        if (kind == "link") QCOMPARE(::symlink(QFile::encodeName(outside).constData(), c.constData()), 0);
+        if (kind == "fifo") QCOMPARE(::mkfifo(c.constData(), 0600), 0);
+        if (kind == "folder") QVERIFY(QDir(dir.path()).mkdir(name));
+        if (kind == "other user") {
+            if (::geteuid() != 0) QSKIP("a file of another user needs root");
+            QCOMPARE(::chown(c.constData(), vxtest::kOrdinaryUid, vxtest::kOrdinaryGid), 0);
+        }
+        // A FIFO that were opened would hold the save: it must not even be tried.
+        ::alarm(30);
+        const SaveOutcome r = SaveFileSafely(path, kNew);
+        ::alarm(0);
+        if (holder >= 0) ::close(holder);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(bytesOf(path), kNew);
+        QStringList want{"outside", "target.ini"};
+        if (!removed) want << name;
+        want.sort();
+        QCOMPARE(entries(dir.path()), want);
+        QCOMPARE(bytesOf(outside), kOld);
     }
 
     // A folder the user cannot write, holding a file the user can: the save
@@ -341,6 +414,58 @@ private slots:
         QCOMPARE(ReadTextFileLines(path, [](const QString&) { return true; }), TextReadStatus::OpenFailed);
         ::alarm(0);
         QVERIFY(t.elapsed() < 5000);
+    }
+
+    // Another name renamed over the file, again and again, between a FIFO and
+    // a regular file: a read gets the regular file or a refusal, and the
+    // FIFO is never opened (inotify sees every open of it).
+    void fifoSwappedInIsNeverOpened()
+    {
+        QTemporaryDir dir;
+        const QByteArray target = QFile::encodeName(dir.filePath("VELNORIX.ini"));
+        const QByteArray regular = QFile::encodeName(dir.filePath("regular"));
+        const QByteArray fifo = QFile::encodeName(dir.filePath("fifo"));
+        const QByteArray step = QFile::encodeName(dir.filePath("step"));
+        put(dir.filePath("regular"), kOld);
+        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(::inotify_add_watch(watch, fifo.constData(), IN_OPEN) >= 0);
+        QCOMPARE(::link(regular.constData(), target.constData()), 0);
+
+        std::atomic<bool> stop {false};
+        std::thread swapper([&] {
+            // Both stay linked under their own names, so each rename puts
+            // the same FIFO or the same file in place.
+            while (!stop) {
+                for (const QByteArray& from : {fifo, regular}) {
+                    if (::link(from.constData(), step.constData()) == 0) ::rename(step.constData(), target.constData());
+                }
+            }
+        });
+        int read = 0, refused = 0, wrong = 0;
+        ::alarm(60);
+        for (int i = 0; i < 3000; ++i) {
+            QFile f;
+            bool notRegular = false;
+            if (OpenRegularFile(f, QFile::decodeName(target), nullptr, &notRegular)) {
+                ++read;
+                if (f.readAll() != kOld) ++wrong;
+            } else if (notRegular) {
+                ++refused;
+            } else {
+                ++wrong;
+            }
+        }
+        ::alarm(0);
+        stop = true;
+        swapper.join();
+        QCOMPARE(wrong, 0);
+        char events[4096];
+        const ssize_t n = ::read(watch, events, sizeof events);
+        ::close(watch);
+        QVERIFY2(n < 0, "the FIFO was opened");
+        QVERIFY2(read > 0 && refused > 0, qPrintable(QStringLiteral("%1 read, %2 refused").arg(read).arg(refused)));
     }
 
     void linkToRegularFile()
@@ -452,6 +577,78 @@ private slots:
             QCOMPARE(Common.HistoryCount, 0);
             QVERIFY(!p.window().MnuFileSave->isEnabled());
         }
+    }
+
+    // A settings file that cannot be saved at the close: the one line on
+    // standard error is written before the box opens (a box nobody answers
+    // may end by a signal), and both give the reason and what became of the
+    // file there.
+    void settingsSaveFailureSaysWhy_data()
+    {
+        QTest::addColumn<QString>("before");  // "old", "none" or "folder"
+        QTest::addColumn<QByteArray>("failio");
+        QTest::addColumn<bool>("japanese");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("fate");  // the box's last line
+        QTest::newRow("disk full") << "old" << QByteArray("write:VELNORIX.ini") << false
+                                   << "writing failed: No space left on device" << "The previous file was kept unchanged.";
+        QTest::newRow("disk full, in Japanese") << "old" << QByteArray("fsync:VELNORIX.ini") << true
+                                                << "syncing to disk failed: No space left on device"
+                                                << "以前のファイルは変更されずに残っています。";
+        QTest::newRow("no file before") << "none" << QByteArray("write:VELNORIX.ini") << false
+                                        << "writing failed: No space left on device" << "No file was written.";
+        QTest::newRow("a folder under its name") << "folder" << QByteArray() << false << "not a regular file"
+                                                 << "The previous file was kept unchanged.";
+    }
+    void settingsSaveFailureSaysWhy()
+    {
+        QFETCH(QString, before);
+        QFETCH(QByteArray, failio);
+        QFETCH(bool, japanese);
+        QFETCH(QString, reason);
+        QFETCH(QString, fate);
+        ProgramOptions o;
+        o.japanese = japanese;
+        if (before == "old") o.files << qMakePair(QStringLiteral("VELNORIX.ini"), kOld);
+        Program p(std::move(o));
+        QVERIFY(p.loaded());
+        const QString path = p.folder() + "/VELNORIX.ini";
+        if (before == "folder") QVERIFY(QDir(p.folder()).mkdir("VELNORIX.ini"));
+        if (before == "none") QFile::remove(path);
+        p.boxes.clear();
+        // Standard error as the box opens, and after.
+        QTemporaryFile capture;
+        QVERIFY(capture.open());
+        QByteArray atBox = "<no box>";
+        const MsgBoxPresenter recorder = msgBoxPresenter();
+        setMsgBoxPresenter([&](const MsgBoxRequest& r) {
+            atBox = bytesOf(capture.fileName());
+            return recorder(r);
+        });
+        std::fflush(stderr);
+        const int saved = ::dup(2);
+        ::dup2(capture.handle(), 2);
+        {
+            FailIo fail(failio);
+            p.exit();
+        }
+        std::fflush(stderr);
+        ::dup2(saved, 2);
+        ::close(saved);
+        setMsgBoxPresenter(recorder);
+        const QByteArray line = "velnorix: the settings file " + QFile::encodeName(path) + " was not saved (" +
+                                reason.toLocal8Bit() + "); " +
+                                (before == "none" ? "no file was written" : "the file there is unchanged") + "\n";
+        QCOMPARE(atBox, line);
+        QCOMPARE(bytesOf(capture.fileName()), line);
+        QCOMPARE(p.boxes.boxes.size(), 1);
+        const MsgBoxRequest& box = p.boxes.boxes.first();
+        QCOMPARE(box.title, QStringLiteral("Failed to Save"));
+        const QString first = japanese ? QStringLiteral("設定ファイルの保存に失敗しました。")
+                                       : QStringLiteral("Saving of the Initial File failed.");
+        QCOMPARE(box.text, first + "\n     " + path + "\n" + (japanese ? "理由: " : "Reason: ") + reason + "\n" + fate);
+        if (before == "old") QCOMPARE(bytesOf(path), kOld);
+        if (before == "none") QVERIFY(!QFileInfo::exists(path));
     }
 
     // At exit with the window already gone, a failed save is one line on

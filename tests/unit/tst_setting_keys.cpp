@@ -99,7 +99,9 @@ private slots:
         row("lpt delay", "LPTDELAY", "255", "LptDelay", 255);
         row("lpt delay 256 ignored", "LPTDELAY", "256", "LptDelay", 0);
         row("com port 7", "COMPORT", "7", "ComPort", 7);
-        row("com port 8 gives 1", "COMPORT", "8", "ComPort", 1);
+        row("com port 8", "COMPORT", "8", "ComPort", 8);
+        row("com port 9 gives 1", "COMPORT", "9", "ComPort", 1);
+        row("com port 0 gives 1", "COMPORT", "0", "ComPort", 1);
         row("com port x gives 1", "COMPORT", "x", "ComPort", 1);
         row("com baud 38400", "COMBAUD", "38400", "ComBaud", 384);
         row("com baud 1200 ignored", "COMBAUD", "1200", "ComBaud", 192);

@@ -314,6 +314,7 @@ private slots:
         Common.SpecialMode = true;
         Common.NoDriverPrinter = false;
         Common.Interface = static_cast<quint8>(variant == 2 ? IfParallel : variant == 3 ? IfWinDriver : IfLAN);
+        Common.ComPort = static_cast<quint8>(QList<int>{8, 1, 5, 7}[variant]);
         Common.ComBaud = static_cast<qint16>(QList<int>{24, 48, 96, 384}[variant]);
         Common.ComParity = static_cast<quint8>(variant % 3);
         Common.IfTimeOut = QList<int>{1, 30, 60, 10}[variant];
@@ -349,6 +350,7 @@ private slots:
         Common.NoDriverPrinter = false;
         readBack(lines);
         QCOMPARE(Common.Interface, wantC.Interface);
+        QCOMPARE(Common.ComPort, wantC.ComPort);
         QCOMPARE(Common.ComBaud, wantC.ComBaud);
         QCOMPARE(Common.ComParity, wantC.ComParity);
         QCOMPARE(Common.IfTimeOut, wantC.IfTimeOut);

@@ -17,7 +17,9 @@
 #include <QTemporaryFile>
 #include <QtTest>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <fcntl.h>
 #include <grp.h>
@@ -236,6 +238,34 @@ private slots:
         QTest::newRow("empty values are the defaults")
             << QByteArray("COM1=\nLPT1=\nAccessCode1=\nLanListenAddress=\nLanSendBufferSize=\n") << L{}
             << L{"COM1="};
+        // Decoded with replacement characters, it would be another path
+        // than the file holds.
+        QTest::newRow("device not UTF-8") << QByteArray("COM2=/dev/\x80\x81\nCOM1=/dev/ttyUSB1\n")
+                                          << L{"line 1: COM2 is not valid UTF-8 text; it is ignored."}
+                                          << L{"COM2=", "COM1=/dev/ttyUSB1"};
+        QTest::newRow("device cut in a character") << QByteArray("LPT2=/dev/lp\xe2\x82\n")
+                                                   << L{"line 1: LPT2 is not valid UTF-8 text"} << L{"LPT2="};
+        QTest::newRow("device in UTF-8") << QByteArray("COM3=/dev/serial/by-id/caf\xc3\xa9\n") << L{}
+                                         << L{"COM3=/dev/serial/by-id/café"};
+        QTest::newRow("comment not UTF-8") << QByteArray("# caf\xe9\nCOM1=/dev/ttyUSB1\n") << L{}
+                                           << L{"COM1=/dev/ttyUSB1"};
+        // A file of nothing but bad lines names the first 20 only.
+        QByteArray bad;
+        L badSaid;
+        for (int i = 1; i <= 25; ++i) {
+            bad += "COM" + QByteArray::number(i % 8 + 1) + " /dev/x\n";
+            if (i <= 20) badSaid << QStringLiteral("line %1 is not KEY=VALUE").arg(i);
+        }
+        QTest::newRow("25 bad lines") << (bad + "COM1=/dev/ttyUSB2\n")
+                                      << (badSaid + L{"5 more lines were ignored (25 in all)."})
+                                      << L{"COM1=/dev/ttyUSB2"};
+        QByteArray allBad;
+        for (int i = 0; i < 10001; ++i) allBad += "Colour=red\n";
+        QTest::newRow("ten thousand bad lines")
+            << allBad
+            << (L{"line 1: unknown key Colour"} + QStringList(19, QStringLiteral("unknown key Colour")) +
+                L{"the lines after line 10000 are ignored.", "9980 more lines were ignored (10000 in all)."})
+            << L{};
         QByteArray many;
         for (int i = 0; i < 10000; ++i) many += "# comment\n";
         QTest::newRow("lines after the ten thousandth")
@@ -258,6 +288,81 @@ private slots:
             const qsizetype eq = kv.indexOf(u'=');
             QCOMPARE(Site().value(kv.left(eq)), kv.mid(eq + 1));
         }
+        Site().clear();
+    }
+
+    // Reading stops after as many bytes as 10,000 of the longest lines take,
+    // also in a file without line ends (a sparse file of a gigabyte), and a
+    // line cut there is not taken.
+    void byteCap_data()
+    {
+        QTest::addColumn<QByteArray>("tail");  // after the sparse start
+        QTest::addColumn<qint64>("tailAt");
+        QTest::addColumn<QStringList>("problems");
+        constexpr qint64 cap = 10000LL * (SiteSettings::kMaxLineBytes + 2);
+        const QString over = QStringLiteral("the file is longer than %1 bytes").arg(cap);
+        QTest::newRow("a gigabyte without line ends") << QByteArray("\nCOM1=/dev/late\n") << (qint64(1) << 30)
+                                                      << QStringList{"line 1 is longer than 4095 bytes", over};
+        // "COM1=/dev" would be a device path of its own.
+        QTest::newRow("a line cut at the limit") << QByteArray("\nCOM1=/dev/ttyUSB3\n") << (cap - 10)
+                                                 << QStringList{"line 1 is longer than 4095 bytes", over + " (10000 lines "
+                                                                "of at most 4095 bytes); the rest, from line 2 on, is ignored."};
+        QTest::newRow("a file that just fits") << QByteArray("\nCOM2=/dev/ttyUSB3\n") << (cap - 19)
+                                               << QStringList{"line 1 is longer than 4095 bytes"};
+    }
+    void byteCap()
+    {
+        QFETCH(QByteArray, tail);
+        QFETCH(qint64, tailAt);
+        QFETCH(QStringList, problems);
+        QTemporaryDir dir;
+        const QString path = writeSite(dir, {});
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(tailAt));
+            QCOMPARE(f.write(tail), tail.size());
+        }
+        QElapsedTimer t;
+        t.start();
+        const QString said = stderrOf([&] { LoadSiteSettings(path); });
+        const qint64 took = t.elapsed();
+        const QStringList lines = said.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), problems.size());
+        for (int i = 0; i < lines.size(); ++i) QVERIFY2(lines[i].contains(problems[i]), qPrintable(lines[i]));
+        QCOMPARE(Site().comDevice(1), QStringLiteral("/dev/ttyS0"));
+        QCOMPARE(Site().comDevice(2), problems.size() == 1 ? QStringLiteral("/dev/ttyUSB3") : QStringLiteral("/dev/ttyS1"));
+        QVERIFY2(took < 5000, qPrintable(QString::number(took)));
+        Site().clear();
+    }
+
+    // A site file that is there but may not be read (root's, mode 0600, or a
+    // link to it) is named with the reason: its ManagementSwitch=off must not
+    // pass unseen while -Q still turns management mode on.
+    void unreadableFileNamed_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("the file") << false;
+        QTest::newRow("a link to it") << true;
+    }
+    void unreadableFileNamed()
+    {
+        QFETCH(bool, link);
+        QTemporaryDir dir;
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString real = writeSite(dir, "ManagementSwitch=off\n", ::geteuid() == 0 ? 0600 : 0);
+        QString path = real;
+        if (link) {
+            QVERIFY(QDir(dir.path()).mkdir("prog"));
+            path = dir.filePath("prog/" + SiteSettings::fileName());
+            QVERIFY(QFile::link(real, path));
+        }
+        VX_AS_ORDINARY_USER([&] {
+            const QString said = stderrOf([&] { LoadSiteSettings(path); });
+            QCOMPARE(said, "VELNORIX: " + path + " exists but cannot be read (" +
+                               QString::fromLocal8Bit(strerror(EACCES)) + "); its settings do not apply.\n");
+            QCOMPARE(Site().managementSwitch(), QStringLiteral("-Q"));
+        });
         Site().clear();
     }
 

@@ -20,6 +20,11 @@ namespace vx {
 namespace {
 const QString kSwitchKey = QStringLiteral("MANAGEMENTSWITCH");
 constexpr int kMaxLines = 10000;
+// As many lines as the longest each, with CR LF.
+constexpr qint64 kMaxBytes = qint64(kMaxLines) * (SiteSettings::kMaxLineBytes + 2);
+// Beyond these, ignored lines are only counted: a file of nothing but bad
+// lines must not flood standard error.
+constexpr int kMaxNamedLines = 20;
 }  // namespace
 
 SiteSettings& Site()
@@ -155,7 +160,23 @@ void SiteSettings::loadFile(const QString& path)
     bool notRegular = false;
     QFile f;
     if (!OpenRegularFile(f, path, &st, &notRegular)) {
-        if (notRegular) m_problems << path + QStringLiteral(" is not a regular file; it is not read.");
+        // Only a file that is not there is passed over without a word: one
+        // that is there but cannot be read would silently leave the defaults
+        // where the administrator set otherwise.
+        const int err = errno;
+        struct stat link {};
+        const bool exists = ::lstat(QFile::encodeName(path).constData(), &link) == 0;
+        if (notRegular) {
+            m_problems << path + QStringLiteral(" is not a regular file; it is not read.");
+        } else if (err == ENOENT) {
+            if (exists)
+                m_problems << path + QStringLiteral(" is a symbolic link to a file that does not exist; "
+                                                    "its settings do not apply.");
+        } else {
+            m_problems << path + (exists ? QStringLiteral(" exists but cannot be read (%1); its settings do not apply.")
+                                         : QStringLiteral(" cannot be read (%1); its settings do not apply."))
+                                     .arg(QString::fromLocal8Bit(strerror(err)));
+        }
         return;
     }
     // Whoever else can change the file could set an access code, the
@@ -168,52 +189,85 @@ void SiteSettings::loadFile(const QString& path)
         return;
     }
     int lines = 0;
+    qint64 bytes = 0;
+    int ignored = 0;  // lines not taken; the first kMaxNamedLines are named
+    const auto ignore = [&](const QString& why) {
+        if (++ignored <= kMaxNamedLines) m_problems << path + why;
+    };
     bool tooLong = false;  // inside a line that is being skipped
+    // A file without line ends would otherwise be read to its end: the
+    // reading stops at as many bytes as the longest lines would take.
+    const auto tooLarge = [&] {
+        m_problems << path + QStringLiteral(": the file is longer than %1 bytes (%2 lines of at most %3 bytes); "
+                                            "the rest, from line %4 on, is ignored.")
+                                 .arg(kMaxBytes)
+                                 .arg(kMaxLines)
+                                 .arg(kMaxLineBytes)
+                                 .arg(lines + 1);
+    };
     while (!f.atEnd()) {
         if (lines == kMaxLines) {
             m_problems << path + QStringLiteral(": the lines after line %1 are ignored.").arg(kMaxLines);
             break;
         }
+        if (bytes >= kMaxBytes) {
+            tooLarge();
+            break;
+        }
         // At most kMaxLineBytes + 1 bytes: a longer line shows as a piece
         // without its line end.
-        const QByteArray piece = f.readLine(kMaxLineBytes + 2);
+        const QByteArray piece = f.readLine(qMin<qint64>(kMaxLineBytes + 2, kMaxBytes - bytes + 1));
         if (piece.isEmpty()) break;
+        bytes += piece.size();
         const bool ended = piece.endsWith('\n');
+        if (!ended && bytes >= kMaxBytes && !f.atEnd()) {
+            // Cut at the limit: not taken as a line of its own.
+            tooLarge();
+            break;
+        }
         if (tooLong || (!ended && piece.size() > kMaxLineBytes)) {
             if (!tooLong) {
-                m_problems << path + QStringLiteral(": line %1 is longer than %2 bytes; it is ignored.")
-                                         .arg(lines + 1)
-                                         .arg(kMaxLineBytes);
+                ignore(QStringLiteral(": line %1 is longer than %2 bytes; it is ignored.")
+                           .arg(lines + 1)
+                           .arg(kMaxLineBytes));
             }
             tooLong = !ended;
             if (ended) ++lines;
             continue;
         }
         ++lines;
-        const QString line = QString::fromUtf8(piece).trimmed();
+        const QString decoded = QString::fromUtf8(piece);
+        const QString line = decoded.trimmed();
         if (line.isEmpty() || line.startsWith(u'#')) continue;
         const qsizetype eq = line.indexOf(u'=');
         if (eq <= 0) {
-            m_problems << path + QStringLiteral(": line %1 is not KEY=VALUE; it is ignored.").arg(lines);
+            ignore(QStringLiteral(": line %1 is not KEY=VALUE; it is ignored.").arg(lines));
             continue;
         }
         const QString key = line.left(eq).trimmed().toUpper();
         const QString value = line.mid(eq + 1).trimmed();
         bool known = true;
-        const QString problem = valueProblem(key, value, &known);
+        QString problem = valueProblem(key, value, &known);
         if (!known) {
-            m_problems << path + QStringLiteral(": line %1: unknown key %2; it is ignored.")
-                                     .arg(lines)
-                                     .arg(shown(line.left(eq).trimmed()));
+            ignore(QStringLiteral(": line %1: unknown key %2; it is ignored.")
+                       .arg(lines)
+                       .arg(shown(line.left(eq).trimmed())));
             continue;
         }
+        // Lossy decoding would make another path or code of it than the file holds.
+        if (problem.isEmpty() && decoded.toUtf8() != piece) problem = QStringLiteral("is not valid UTF-8 text");
         if (!problem.isEmpty()) {
-            m_problems << path + QStringLiteral(": line %1: %2 %3; it is ignored.")
-                                     .arg(lines)
-                                     .arg(shown(line.left(eq).trimmed()), problem);
+            ignore(QStringLiteral(": line %1: %2 %3; it is ignored.")
+                       .arg(lines)
+                       .arg(shown(line.left(eq).trimmed()), problem));
             continue;
         }
         m_values[key] = value;
+    }
+    if (ignored > kMaxNamedLines) {
+        m_problems << path + QStringLiteral(": %1 more lines were ignored (%2 in all).")
+                                 .arg(ignored - kMaxNamedLines)
+                                 .arg(ignored);
     }
 
     if (m_values.contains(kSwitchKey) && !isValidManagementSwitch(m_values.value(kSwitchKey))) {

@@ -20,9 +20,12 @@ namespace vx {
 // The file is read only when it is a regular file (a FIFO or device must not
 // hold up the start) and only its administrator can change it: it and every
 // folder above it belong to root or to this user and no one else may write
-// them; otherwise it is ignored whole. Every line, key or value that is not
-// taken (a line over kMaxLineBytes, one without '=', an unknown key, a bad
-// value) is named in problems() and the rest of the file still holds.
+// them; otherwise it is ignored whole, and so is one that cannot be read.
+// Every line, key or value that is not taken (a line over kMaxLineBytes, one
+// without '=', an unknown key, a bad value, text that is not UTF-8) is named
+// in problems() (the first 20, then how many more) and the rest of the file
+// still holds. Reading stops after 10,000 lines, or as many bytes as 10,000
+// of the longest lines hold, and says so.
 class SiteSettings {
 public:
     static constexpr int kMaxLineBytes = 4095;

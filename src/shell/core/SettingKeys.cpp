@@ -62,7 +62,9 @@ bool ApplyProgramKey(CommonState& c, const QString& key, const QString& value)
     } else if (key == QLatin1String("LPTDELAY")) {
         if (value.size() <= 3 && NumberInRange(value, 1, 255, &n)) c.LptDelay = static_cast<quint8>(n);
     } else if (key == QLatin1String("COMPORT")) {
-        if (value.size() == 1) c.ComPort = NumberInRange(value, 1, 7, &n) ? static_cast<quint8>(n) : 1;
+        // COM1 to COM8, as the interface dialog offers them and the writer
+        // writes them.
+        if (value.size() == 1) c.ComPort = NumberInRange(value, 1, 8, &n) ? static_cast<quint8>(n) : 1;
     } else if (key == QLatin1String("COMBAUD")) {
         if (value == QLatin1String("2400")) c.ComBaud = 24;
         else if (value == QLatin1String("4800")) c.ComBaud = 48;
