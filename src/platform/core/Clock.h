@@ -54,7 +54,10 @@ int DispatchDepth();
 // - what must happen once per operation (FirstInOperation: the USB link's
 //   notice);
 // - closes, minimizes and end signals that arrive during it: OperationOpen
-//   tells the life cycle to hold them until it ends.
+//   tells the life cycle (shell/Lifecycle.cpp) to hold them until it ends; a
+//   box that the operation opens while an end signal is held waits like one
+//   that was open when the signal came (the settings file is written, a
+//   further signal ends the program).
 class Operation {
 public:
     Operation();
