@@ -27,13 +27,16 @@ int main(int argc, char* argv[])
         vx::Common.CommandLine = args.join(u' ');
 
         vx::MainWindow window;
-        if (!vx::Form_Load()) return 0;  // another instance is running
-        vx::SaveSettingsOnAnyExit();
-        // An end signal is a close of the window: held while an operation
-        // runs, then Form_Unload and the settings file.
-        vx::WatchEndSignals(vx::EndSignal);
-        window.show();
-        code = app.exec();
+        // Another instance is running: this start ends at once, by a signal
+        // that came before as by its own end.
+        if (vx::Form_Load()) {
+            vx::SaveSettingsOnAnyExit();
+            // An end signal is a close of the window: held while an operation
+            // runs, then Form_Unload and the settings file.
+            vx::WatchEndSignals(vx::EndSignal);
+            window.show();
+            code = app.exec();
+        }
     }
     vx::EndBySignal(vx::EndSignalReceived());
     return code;

@@ -662,6 +662,7 @@ void DlgNVBI::MnuFileRegist_Click()
 
 void MnuSetNVBI_Click()
 {
+    const Operation op;
     if (DlgNVBI* open = DlgNVBI::current()) {
         open->raise();
         return;
@@ -674,6 +675,7 @@ void CmdNVBISet_Click() { MnuSetNVBI_Click(); }
 
 void CmdPrintNVBI_Click()
 {
+    const Operation op;
     MainWindow& m = Main();
     vx::ShowProgressBar();
     Common.CommError = false;

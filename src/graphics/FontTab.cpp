@@ -400,6 +400,7 @@ void CmdEditFontClear_Click()
 
 void CmdEditFontRegist_Click()
 {
+    const Operation op;
     MainWindow& m = Main();
     const QString letter = FontLetter(Fonts.EditFont);
     const QString ask = Common.Language
@@ -489,14 +490,15 @@ QString readFailureText(const FontFileRead& r, const QString& path)
 
 void MnuFileSaveFont_Click()
 {
+    const Operation op;
     MainWindow& m = Main();
     showFontTab();
-    m.setEnabled(false);
+    m.setBusy(true);
     const QString path =
         GetSaveFileName(&m, QStringLiteral("Save the User Fonts"), kFontFilter, 0x2802, QString(), QString());
     DoEvents();
     Wait(300);
-    m.setEnabled(true);
+    m.setBusy(false);
     if (path.isEmpty()) return;
 
     Common.FontFilePath = path;
@@ -526,15 +528,16 @@ void MnuFileSaveFont_Click()
 
 void MnuFileReadFont_Click()
 {
+    const Operation op;
     MainWindow& m = Main();
     showFontTab();
-    m.setEnabled(false);
+    m.setBusy(true);
     const int f = Fonts.EditFont;
     const QString path =
         GetOpenFileName(&m, QStringLiteral("Read the User Fonts"), kFontFilter, 0x1800, QString(), QString());
     DoEvents();
     Wait(300);
-    m.setEnabled(true);
+    m.setBusy(false);
     if (path.isEmpty()) return;
 
     Common.FontFilePath = path;

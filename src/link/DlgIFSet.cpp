@@ -7,6 +7,7 @@
 #include "settings/InfoTab.h"
 #include "shell/MainWindow.h"
 #include "shell/core/Common.h"
+#include "platform/core/Clock.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -311,6 +312,7 @@ void ShowIFSetDialog()
 
 void MnuSetInterface_Click()
 {
+    const Operation op;
     const bool wasOpen = LinkIsOpen();
     if (wasOpen) CloseLink();
     ShowIFSetDialog();

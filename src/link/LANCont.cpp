@@ -201,7 +201,7 @@ void LANSendHex(const QString& HexData)
     MainWindow& m = Main();
     m.setHourglass(true);
     DoEvents();
-    m.setEnabled(false);
+    m.setBusy(true);
 
     if (!Common.LanConnected) LANConnect();
 
@@ -248,7 +248,7 @@ void LANSendHex(const QString& HexData)
         }
     }
     LANHideMessage();
-    m.setEnabled(true);
+    m.setBusy(false);
     m.setHourglass(false);
 }
 

@@ -209,6 +209,7 @@ void LPTResetPulse(qint16 Ms)
 
 void MnuFileSendReset_Click()
 {
+    const Operation op;
     Common.CommError = false;
     LPTResetPulse(200);
 }

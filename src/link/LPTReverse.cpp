@@ -179,6 +179,7 @@ QString LPTGetDeviceID()
 
 void MnuFileSendDeviceName_Click()
 {
+    const Operation op;
     Common.CommError = false;
     const QString id = LPTGetDeviceID();
     MsgBox(L("デバイス名 ＝ ", "Device Name = ") + id, vbOKOnly | vbInformation, QStringLiteral("Device Name"));

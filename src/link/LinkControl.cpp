@@ -59,6 +59,7 @@ void ShowWindowsDriverNotice()
 
 void MnuViewCloseSignal_Click()
 {
+    const Operation op;
     Main().setHourglass(true);
     CloseLink();
     Main().MnuViewOpenSignal->setVisible(true);
@@ -68,6 +69,7 @@ void MnuViewCloseSignal_Click()
 
 void MnuViewOpenSignal_Click()
 {
+    const Operation op;
     Main().setHourglass(true);
     OpenLink();
     SetParallelOnlyCommands();

@@ -6,10 +6,8 @@
 #include "shell/MainWindow.h"
 #include "shell/core/Common.h"
 
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
-#include <QThread>
 #include <QTimer>
 
 namespace vx {
@@ -17,33 +15,14 @@ namespace {
 // The user hears once per operation that nothing went over USB: an operation
 // that goes on after the first refusal (a model check answered Yes, the steps
 // of an automatic registration) clears CommError again and must not repeat it.
-// The operation is over when the loop that ran its handler takes events again
-// outside any of its waits and boxes.
-struct Notice {
-    bool given = false;
-    int depth = 0;  // DispatchDepth() of the handler that was told
-    int level = 0;  // the event-loop level it ran in
-} g_notice;
-
-void watchForOperationEnd()
-{
-    QTimer::singleShot(100, QCoreApplication::instance(), [] {
-        if (!g_notice.given) return;
-        if (DispatchDepth() > g_notice.depth || QThread::currentThread()->loopLevel() > g_notice.level) {
-            watchForOperationEnd();
-            return;
-        }
-        g_notice.given = false;
-    });
-}
+const char kNotice = 0;
 
 // There is no USB transport: nothing is sent or received, and the caller
 // must not take it for done.
 void refuseUsb()
 {
     Common.CommError = true;
-    if (g_notice.given) return;
-    g_notice = {true, DispatchDepth(), QThread::currentThread()->loopLevel()};
+    if (!FirstInOperation(&kNotice)) return;
     MsgBox(L("ＵＳＢインターフェースではデータの送受信ができません。データは送信も受信もされていません。\r\n"
              "ＵＳＢシリアル変換器をシリアルＩ／Ｆで使用するか（VELNORIX.site に COMn=/dev/ttyUSBn と書いて、"
              "そのデバイスを COMn に割り当てます）、ＬＡＮＩ／Ｆを使用してください。",
@@ -51,7 +30,6 @@ void refuseUsb()
              "Please use a USB serial adapter on the Serial Interface (map its device to COMn with a line "
              "COMn=/dev/ttyUSBn in VELNORIX.site), or the LAN Interface."),
            vbOKOnly | vbExclamation, L("ＵＳＢインターフェース", "USB Interface"));
-    if (QCoreApplication::instance()) watchForOperationEnd();
 }
 }  // namespace
 
@@ -73,7 +51,6 @@ void USBOpen()
     Common.CommError = true;
     Common.UsbLinkDown = true;
     Common.PrevUsbLinkDown = true;
-    g_notice.given = false;
 }
 
 void USBClose()

@@ -1,9 +1,15 @@
 #include "WaitInput.h"
 
+#include "core/Clock.h"
+
+#include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
 
 namespace vx {
+namespace {
+OperationWindow* g_current = nullptr;
+}  // namespace
 
 WaitInputFilter::WaitInputFilter(QWidget* window) : QObject(window), m_window(window) {}
 
@@ -43,10 +49,60 @@ bool WaitInputFilter::eventFilter(QObject* watched, QEvent* event)
     case QEvent::DragEnter:
     case QEvent::DragMove:
     case QEvent::Drop:
-        return guards(watched);
+        return DispatchDepth() > 0 && guards(watched);
     default:
         return false;
     }
+}
+
+OperationWindow::OperationWindow(QWidget* window)
+    : QObject(window), m_window(window), m_filter(new WaitInputFilter(window))
+{
+    g_current = this;
+    SetOperationHold([](bool on) {
+        if (g_current) g_current->hold(on);
+    });
+}
+
+OperationWindow::~OperationWindow()
+{
+    hold(false);
+    if (g_current != this) return;
+    g_current = nullptr;
+    SetOperationHold({});
+}
+
+void OperationWindow::hold(bool on)
+{
+    if (on == m_holding) return;
+    m_holding = on;
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        if (on)
+            app->installEventFilter(m_filter);
+        else
+            app->removeEventFilter(m_filter);
+    }
+    applyCursor();
+}
+
+void OperationWindow::setHourglass(bool on)
+{
+    m_hourglass = on;
+    applyCursor();
+}
+
+void OperationWindow::setBusy(bool busy)
+{
+    if (m_window) m_window->setEnabled(!busy);
+}
+
+void OperationWindow::applyCursor()
+{
+    if (!m_window) return;
+    if (m_hourglass || m_holding)
+        m_window->setCursor(Qt::WaitCursor);
+    else
+        m_window->unsetCursor();
 }
 
 }  // namespace vx

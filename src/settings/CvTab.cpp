@@ -4,6 +4,7 @@
 #include "ShipmentRestore.h"
 #include "settings/core/CvState.h"
 #include "shell/MainWindow.h"
+#include "platform/core/Clock.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -213,6 +214,7 @@ void CboCVDensity_Click()
 
 void CmdCV_Click(int Index)
 {
+    const Operation op;
     switch (Index) {
     case 0: SetCVInitialValue(); break;
     case 1: CmdCVReceive(); break;

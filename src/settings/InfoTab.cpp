@@ -218,6 +218,7 @@ void ResetInfoDisplay(int flags)
 
 void CmdGetPrinterInfo_Click()
 {
+    const Operation op;
     MainWindow& m = Main();
     ShowProgressBar();
     m.setProgress(10);

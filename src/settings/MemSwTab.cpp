@@ -216,6 +216,7 @@ void CmdMemSW4_Click(int Index) { bitClick(4, Index); }
 
 void CmdMemSW_Click(int Index)
 {
+    const Operation op;
     switch (Index) {
     case 0: SetMemSWInitialValue(); break;
     case 1: RestoreMemSWShipValue(); break;

@@ -21,6 +21,7 @@ namespace vx {
 namespace {
 void sendCanned(CannedCommand command)
 {
+    const Operation op;
     Common.CommError = false;
     SendHex(CannedCommandFrame(command));
 }
@@ -52,6 +53,7 @@ void MnuFileCmdDrawer_Click(int Index)
 
 void MnuFileReceiveData_Click()
 {
+    const Operation op;
     MainWindow& m = Main();
     m.setHourglass(true);
     Common.ReceiveBuffer.clear();
@@ -83,6 +85,7 @@ void ChkSendDataHex_Click() { applySendDataRule(); }
 
 void CmdSendData_Click()
 {
+    const Operation op;
     MainWindow& m = Main();
     OtherTab& t = m.other;
     ShowProgressBar();
@@ -98,6 +101,7 @@ void CmdSendData_Click()
 
 void CmdPrint20FF_Click()
 {
+    const Operation op;
     MainWindow& m = Main();
     ShowProgressBar();
     Common.CommError = false;

@@ -310,6 +310,7 @@ void ShowPrintConfig()
 
 void CmdPCInit_Click()
 {
+    const Operation op;
     MainWindow& m = Main();
     m.setHourglass(true);
     ResetPrintConfigDefaults();
@@ -326,6 +327,7 @@ void CboPCASB_Click()
 
 void CmdPCListSet_Click(int Index)
 {
+    const Operation op;
     if (!HasMain() || Index < 0 || Index >= kPcSettingCount) return;
     PcTab& t = tab();
     PcControls c;
@@ -386,6 +388,7 @@ void ShowPcListFull()
 
 void CmdPCClear_Click()
 {
+    const Operation op;
     if (!HasMain()) return;
     if (!Common.StartUpMode && Common.Interactive &&
         !ask("プリンターカスタム設定リストをクリアします。", "Clearing the List for Printer customization.",
@@ -420,6 +423,7 @@ void CmdPCUpDown_Click(int Index)
 
 void CmdPCDel_Click()
 {
+    const Operation op;
     if (!PcListDelete(PcList)) return;
     showList();
     if (PcList.count() == 0) {
@@ -434,6 +438,7 @@ void CmdPCDel_Click()
 
 void CmdPCSend_Click()
 {
+    const Operation op;
     MainWindow& m = Main();
     if (Common.Interactive) {
         if (!ask("プリンターカスタマイズ設定をプリンターに送信します。",
@@ -461,6 +466,7 @@ void CmdPCSend_Click()
 
 void CmdPCRegistSet_Click()
 {
+    const Operation op;
     MainWindow& m = Main();
     if (Common.Interactive &&
         !ask("プリンターカスタマイズを登録し初期設定とします。",
@@ -489,6 +495,7 @@ void CmdPCRegistSet_Click()
 
 void CmdPCRegistInit_Click()
 {
+    const Operation op;
     MainWindow& m = Main();
     if (!ask("プリンターカスタマイズ設定を初期値に戻します。",
              "Restoring the printer customization to the initial setting.", "Printer Customization"))
@@ -519,6 +526,7 @@ void CmdPCRegistInit_Click()
 
 void CmdInitCommand_Click()
 {
+    const Operation op;
     MainWindow& m = Main();
     if (!ask("初期化コマンドを送信します。", "Sending the Initial command.", "Initial Command")) return;
     ShowProgressBar();

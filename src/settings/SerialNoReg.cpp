@@ -27,6 +27,7 @@ void TxtSerialNo_Change()
 
 void CmdSerialNoReg_Click()
 {
+    const Operation op;
     MainWindow& m = Main();
     const QString text = m.other.TxtSerialNo->text();
 

@@ -38,6 +38,7 @@ constexpr ShipRestore kAll{ShipAll, 16, "プリンターを出荷時状態に戻
 
 void runRestore(const ShipRestore& r)
 {
+    const Operation op;
     const MsgBoxResult answer = MsgBox(L(r.japanese, r.english), vbYesNo | vbInformation | vbDefaultButton2,
                                        QStringLiteral("MemSW Init"));
     if (answer != vbYes) return;

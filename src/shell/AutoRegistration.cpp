@@ -59,6 +59,7 @@ void MnuSetAutoRegist_Click()
 
 void AutoRegistCVData()
 {
+    const Operation op;
     if (Common.AutoRegistMessage) {
         const MsgBoxResult answer =
             MsgBox(L("読み込んだデータをプリンターに登録します。", "Registering the customized file data to printer."),
@@ -73,7 +74,7 @@ void AutoRegistCVData()
     ShowAtReg();
     if (DlgAtReg* d = AtRegDialog()) d->LblAutoRegist->setText(QStringLiteral("Auto Registering..."));
     DoEvents();
-    m.setEnabled(false);
+    m.setBusy(true);
     bool completed = false;
 
     Wait(1000);
@@ -107,7 +108,7 @@ void AutoRegistCVData()
     setProcess(completed ? QStringLiteral("Completed") : QStringLiteral("Stopped (ERROR!)"));
     Wait(2000);
 
-    m.setEnabled(true);
+    m.setBusy(false);
     EndAtReg();
     DoEvents();
     Wait(500);

@@ -95,6 +95,7 @@ void setCaptions(bool japanese)
 
 void switchLanguage(bool japanese)
 {
+    const Operation op;
     if (!HasMain()) return;
     MainWindow& m = Main();
     Common.Language = japanese;

@@ -73,6 +73,7 @@ void showHistoryItems(bool lowerCase)
 // The load sequence of the open and recent-file commands.
 void loadSequence(bool fromHistory)
 {
+    const Operation op;
     MainWindow& m = Main();
     m.setHourglass(true);
     Common.CancelFlag = true;
@@ -200,6 +201,7 @@ void UpdateFileHistory()
 
 void MnuSetHistFileClear_Click()
 {
+    const Operation op;
     MainWindow& m = Main();
     for (int i = 0; i < 10; ++i) {
         Common.HistoryFiles[i].clear();
@@ -211,13 +213,14 @@ void MnuSetHistFileClear_Click()
 
 void MnuFileSaveNew_Click()
 {
+    const Operation op;
     MainWindow& m = Main();
-    m.setEnabled(false);
+    m.setBusy(true);
     const QString path = GetSaveFileName(&m, QStringLiteral("Save the Customized value"), QString::fromLatin1(kFilter),
                                          kSaveFlags, QString(), dialogFolder());
     DoEvents();
     Wait(300);
-    m.setEnabled(true);
+    m.setBusy(false);
     if (path.isEmpty()) return;
     Common.CvFilePath = path;
     m.setHourglass(true);
@@ -232,6 +235,7 @@ void MnuFileSaveNew_Click()
 
 void MnuFileSave_Click()
 {
+    const Operation op;
     const MsgBoxResult answer =
         MsgBox(L("設定内容を以下のファイルに上書きします。", "Overwriting the following file with the customized value.") +
                    QStringLiteral("\n     ") + Common.CvFilePath,
@@ -247,13 +251,14 @@ void MnuFileSave_Click()
 
 void MnuFileOpen_Click()
 {
+    const Operation op;
     MainWindow& m = Main();
-    m.setEnabled(false);
+    m.setBusy(true);
     const QString path = GetOpenFileName(&m, QStringLiteral("Read the File for Customized value"),
                                          QString::fromLatin1(kFilter), kOpenFlags, QString(), dialogFolder());
     DoEvents();
     Wait(300);
-    m.setEnabled(true);
+    m.setBusy(false);
     if (path.isEmpty()) return;
     Common.CvFilePath = path;
     loadSequence(false);
@@ -261,6 +266,7 @@ void MnuFileOpen_Click()
 
 void MnuFileHistory_Click(int Index)
 {
+    const Operation op;
     if (Index < 0 || Index > 9 || Index >= Common.HistoryCount) return;
     Common.CvFilePath = Common.HistoryFiles[Index];
     loadSequence(true);

@@ -2,6 +2,7 @@
 
 #include "MainWindow.h"
 #include "core/Common.h"
+#include "platform/core/Clock.h"
 
 #include <QAction>
 #include <QFontDialog>
@@ -147,6 +148,7 @@ void ApplyDisplayFont()
 
 void MnuViewDSPFont_Click()
 {
+    const Operation op;
     if (!HasMain()) return;
     FontDialogState& held = dialogState();
     const FontDialogRequest request{held.name, held.size, kDisplayFontDialogFlags};

@@ -175,6 +175,7 @@ void EnterManagementMode()
 
 void MnuSetSpecialMode_Click()
 {
+    const Operation op;
     if (!HasMain()) return;
     {
         DlgPSWD dlg(&Main());

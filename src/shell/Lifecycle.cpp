@@ -34,6 +34,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -95,7 +96,10 @@ void CarryOutHeldRequests()
 }
 }  // namespace
 
-bool OperationRunning() { return DispatchDepth() > 0 || QApplication::activeModalWidget() != nullptr; }
+bool OperationRunning()
+{
+    return OperationOpen() || DispatchDepth() > 0 || QApplication::activeModalWidget() != nullptr;
+}
 
 void HoldRequest(HeldRequest request)
 {
@@ -221,6 +225,9 @@ void Form_Activate()
     // it was shown) opens no link.
     if (!HasMain() || !Common.StartUpMode || Main().unloaded()) return;
     MainWindow& m = Main();
+    // Opening the link is the start's operation: a close or an end signal
+    // meanwhile waits for its end, like input to the window.
+    const Operation op;
     Common.StartUpMode = false;
     DoEvents();
     m.setHourglass(true);
@@ -296,6 +303,7 @@ void Form_Resize()
     if (minimized == g_life.minimized) return;
     g_life.minimized = minimized;
     if (!LinkIsOpen()) return;
+    const Operation op;
     if (minimized) {
         CloseLink();
     } else {
@@ -308,6 +316,7 @@ void Form_Unload()
 {
     if (!HasMain()) return;
     MainWindow& m = Main();
+    const Operation op;
     if (g_life.heldTimer) g_life.heldTimer->stop();
     g_life.heldClose = g_life.heldResize = false;
     m.TmrIFSignal->stop();
@@ -337,6 +346,44 @@ void SaveSettingsOnAnyExit()
     std::atexit([] { SaveSettingsAtExit(); });
 }
 
+namespace {
+// A box waits for an answer that may never come (the user has gone, or
+// pressed Ctrl+C in a terminal) while an end signal is held: the settings
+// file is written now, so that a session that ends the program harder later
+// loses nothing.
+void BoxWaitsAfterEndSignal()
+{
+    if (g_life.settingsPending) SaveINIFileWithoutWindow();
+    std::fputs("VELNORIX: a message box waits for an answer; the program ends once it is answered, "
+               "or at once on another end signal.\n",
+               stderr);
+}
+
+// Once an end signal is held, a box that opens (the operation's next step
+// fails and says so) waits like one that was already open when it came.
+// The close's own boxes are not watched: by then the settings are its own.
+class BoxAfterEndSignal : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            const auto* w = static_cast<const QWidget*>(watched);
+            if (w->isWindow() && w->isModal() && HasMain() && !Main().unloaded()) BoxWaitsAfterEndSignal();
+        }
+        return false;
+    }
+};
+
+void WatchBoxesAfterEndSignal()
+{
+    static QPointer<BoxAfterEndSignal> watch;
+    if (watch || !QCoreApplication::instance()) return;
+    watch = new BoxAfterEndSignal(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(watch);
+}
+}  // namespace
+
 void EndSignal(int sig)
 {
     if (!HasMain()) return;
@@ -347,20 +394,16 @@ void EndSignal(int sig)
     // a close already under way.
     if (!QApplication::activeModalWidget()) {
         if (!Main().unloaded()) Main().close();
+        if (RequestHeld(HeldRequest::Close)) WatchBoxesAfterEndSignal();
         return;
     }
-    // A box waits for an answer that may never come (the user has gone, or
-    // pressed Ctrl+C in a terminal). The first signal is held like a close,
-    // but the settings file is written now, so that a session that ends the
-    // program harder later loses nothing. One that follows an earlier signal
-    // ends it at once, also when the box is the close's own (a save that
-    // failed).
+    // A box waits: the first signal is held like a close, but the settings
+    // file is written now. One that follows an earlier signal ends the
+    // program at once, also when the box is the close's own (a save that
+    // failed) or opened after the first signal.
     if (!earlier) {
         if (!Main().unloaded()) Main().close();
-        if (g_life.settingsPending) SaveINIFileWithoutWindow();
-        std::fputs("VELNORIX: a message box waits for an answer; the program ends once it is answered, "
-                   "or at once on another end signal.\n",
-                   stderr);
+        BoxWaitsAfterEndSignal();
         return;
     }
     SaveSettingsAtExit();
@@ -372,7 +415,7 @@ void MnuFileExit_Click() { Main().close(); }
 void ShowProgressBar()
 {
     MainWindow& m = Main();
-    m.setEnabled(false);
+    m.setBusy(true);
     m.setProgress(0);
     m.ShpPrBase->show();
     m.ShpProgress->show();
@@ -384,7 +427,7 @@ void HideProgressBar()
     Wait(200);
     m.ShpProgress->hide();
     m.ShpPrBase->hide();
-    if (Common.Interactive) m.setEnabled(true);
+    if (Common.Interactive) m.setBusy(false);
 }
 
 void MnuViewChangeTab_Click(int Index)

@@ -25,12 +25,13 @@ void MnuFileExit_Click();
 void SaveSettingsOnAnyExit();
 void SaveSettingsAtExit();
 // SIGTERM, SIGHUP or SIGINT: a close of the window, held while an operation
-// runs. While a box waits for its answer, the settings file is written at
+// runs. While a box waits for its answer (one open when the signal comes, or
+// one that opens while the signal is held), the settings file is written at
 // once and a signal that follows an earlier one ends the program by it.
 void EndSignal(int sig);
 
-// True while a handler is in the middle of its work (it dispatches events
-// while it waits) or a modal window is open. A close or minimize from the
+// True while an operation is open (Operation, platform/core/Clock.h), any
+// handler dispatches events while it waits, or a modal window is open. A close or minimize from the
 // window manager that arrives then is held and carried out once it is over,
 // so that nothing closes the link or writes the settings file mid-operation.
 bool OperationRunning();

@@ -42,19 +42,16 @@ MainWindow::MainWindow(std::unique_ptr<SerialControl> serial)
     buildMenus();
     buildCentral();
     connectHandlers();
-    // While one of this window's handlers waits, the window takes no input:
-    // a second handler must not run inside the first.
-    m_waitInput = new WaitInputFilter(this);
-    SetWaitInputFilter(m_waitInput);
+    // While one of this window's operations waits, the window takes no
+    // input: a second handler must not run inside the first.
+    m_operation = new OperationWindow(this);
 }
 
 MainWindow::~MainWindow()
 {
+    delete m_operation;
     for (const QPointer<QWidget>& w : std::as_const(m_ownWindows)) delete w.data();
-    if (g_main == this) {
-        g_main = nullptr;
-        SetWaitInputFilter(nullptr);
-    }
+    if (g_main == this) g_main = nullptr;
 }
 
 void MainWindow::keepOwnWindow(QWidget* window)
@@ -259,13 +256,8 @@ void MainWindow::setProgress(int width)
 int MainWindow::progress() const { return ShpProgress->width(); }
 int MainWindow::progressFull() const { return ShpPrBase->width(); }
 
-void MainWindow::setHourglass(bool on)
-{
-    if (on)
-        setCursor(Qt::WaitCursor);
-    else
-        unsetCursor();
-}
+void MainWindow::setHourglass(bool on) { m_operation->setHourglass(on); }
+void MainWindow::setBusy(bool busy) { m_operation->setBusy(busy); }
 
 void MainWindow::connectHandlers()
 {

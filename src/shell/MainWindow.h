@@ -24,6 +24,7 @@ class QTimer;
 namespace vx {
 
 class SerialControl;
+class OperationWindow;
 
 // The main window "Main": menu bar, the six tabs of SSTabMain, the link
 // panels, the progress bar shapes and the two controls it owns for the link
@@ -81,8 +82,12 @@ public:
     int progress() const;
     int progressFull() const;
 
-    // Mouse pointer of the window: the hourglass during work.
+    // Mouse pointer of the window: the hourglass during work. While an
+    // operation holds the window's input the busy cursor shows anyway.
     void setHourglass(bool on);
+    // The busy state of an operation (ShowProgressBar, HideProgressBar):
+    // the window disabled.
+    void setBusy(bool busy);
 
     // Takes in a window of its own that the busy state must not disable
     // (the progress dialog, the memory-switch detail window): it is kept in
@@ -107,7 +112,7 @@ private:
     std::unique_ptr<SerialControl> m_serial;
     QMap<QString, QAction*> m_actions;
     QList<QPointer<QWidget>> m_ownWindows;
-    QObject* m_waitInput = nullptr;
+    OperationWindow* m_operation = nullptr;
     bool m_unloaded = false;
 };
 

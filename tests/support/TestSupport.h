@@ -110,9 +110,10 @@ struct QueueRig {
     vx::MainWindow& w() { return program->window(); }
 };
 
-// Processes events until cond() holds or ms pass; returns cond(). It is a
-// wait of the program's own: clicks and keys sent to the main window
-// meanwhile are dropped, as in a handler's wait.
+// Processes events until cond() holds or ms pass; returns cond(). Inside an
+// open operation it is one of its waits (clicks and keys sent to the main
+// window meanwhile are dropped); outside one it holds nothing, like any
+// dispatch of an idle window.
 bool waitFor(const std::function<bool()>& cond, int ms = 5000);
 // The same from the program's main loop: the program sees no handler at
 // work, so what it holds during an operation (a close, a minimize) is

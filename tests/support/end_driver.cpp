@@ -2,7 +2,10 @@
 // Once the main window is up and idle it appends "ready" to
 // $VELNORIX_END_REPORT. With VELNORIX_END_DRIVE=write it then flips bit 1 of
 // memory switch 1 and presses Set Switches (OK to its question): "busy" once the write has
-// disabled the window, "done" once the button's handler has returned.
+// disabled the window, "done" once the button's handler has returned. With
+// VELNORIX_END_DRIVE=box it appends "box" once a message box waits. With
+// VELNORIX_END_RAISE set the program gets a SIGTERM of its own as it starts,
+// before its splash.
 #include "PreloadDriver.h"
 
 #include <QApplication>
@@ -10,6 +13,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+
+#include <csignal>
 
 namespace {
 using namespace vxdriver;
@@ -22,6 +27,7 @@ void report(const char* line)
 
 void drive()
 {
+    if (qEnvironmentVariableIsSet("VELNORIX_END_RAISE")) ::raise(SIGTERM);
     const bool write = qEnvironmentVariable("VELNORIX_END_DRIVE") == QLatin1String("write");
     const bool unanswered = qEnvironmentVariable("VELNORIX_END_DRIVE") == QLatin1String("box");
     auto* timer = new QTimer(qApp);

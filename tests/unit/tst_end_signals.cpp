@@ -105,6 +105,14 @@ struct Rig {
     QString report() const { return dir.filePath("report"); }
     QString settings() const { return dir.filePath("VELNORIX.ini"); }
     QStringList reported() const { return QString::fromUtf8(readFile(report())).split('\n', Qt::SkipEmptyParts); }
+    // The program with the driver, in this rig's folder (extra: the display
+    // and more, such as VELNORIX_END_RAISE=1).
+    bool startIn(Child& child, const QString& drive, const QStringList& extra, int ignored = 0) const
+    {
+        QStringList env{"VELNORIX_PROGRAM_DIR=" + dir.path(), "VELNORIX_END_REPORT=" + report(),
+                        "VELNORIX_END_DRIVE=" + drive, QStringLiteral("LD_PRELOAD=") + VELNORIX_END_DRIVER};
+        return child.start(QStringLiteral(VELNORIX_BIN), {}, env + extra, -1, ignored);
+    }
     bool start(const QString& drive, const QStringList& display, int ignored = 0, QString slave = {})
     {
         sim.setRestartMs(100);
@@ -113,10 +121,7 @@ struct Rig {
         if (!site.open(QIODevice::WriteOnly)) return false;
         site.write("COM1=" + slave.toLocal8Bit() + "\n");
         site.close();
-        QStringList env{"VELNORIX_PROGRAM_DIR=" + dir.path(), "VELNORIX_END_REPORT=" + report(),
-                        "VELNORIX_END_DRIVE=" + drive, QStringLiteral("LD_PRELOAD=") + VELNORIX_END_DRIVER};
-        env << display;
-        return program.start(QStringLiteral(VELNORIX_BIN), {}, env, -1, ignored);
+        return startIn(program, drive, display, ignored);
     }
     bool waitReported(const QString& what, int ms = 20000)
     {
@@ -249,6 +254,48 @@ private slots:
         QVERIFY2(WIFSIGNALED(rig.program.status), qPrintable(QString::number(rig.program.status)));
         QCOMPARE(WTERMSIG(rig.program.status), SIGINT);
         QVERIFY(readFile(rig.settings()).contains("Interface=Serial"));
+    }
+
+    // A signal that came during the start (before the splash) is held while
+    // the first activation opens the link; the link's box that then opens
+    // ("COM port was not opened.") waits for an answer nobody gives: the
+    // settings file is written while it waits, and a second signal ends
+    // the program.
+    void boxAfterTheSignal()
+    {
+        Rig rig;
+        QVERIFY(rig.start("box", kOffscreen + QStringList{"VELNORIX_END_RAISE=1"}, 0,
+                          rig.dir.filePath("no-such-port")));
+        QVERIFY(rig.waitReported("box"));
+        QElapsedTimer t;
+        t.start();
+        while (!QFile::exists(rig.settings()) && t.elapsed() < 5000) QTest::qWait(10);
+        QVERIFY2(readFile(rig.settings()).contains("Interface=Serial"), "not written while the box waits");
+        QVERIFY2(!rig.program.waitEnded(500), "ended with the box still open");
+        ::kill(rig.program.pid, SIGTERM);
+        QVERIFY(rig.program.waitEnded(10000));
+        QVERIFY2(WIFSIGNALED(rig.program.status), qPrintable(QString::number(rig.program.status)));
+        QCOMPARE(WTERMSIG(rig.program.status), SIGTERM);
+    }
+
+    // A second start in a folder in use ends at once; a signal it got
+    // before that ends it by that signal, not by a plain exit. The first
+    // instance goes on untouched.
+    void secondInstanceEndsBySignal()
+    {
+        Rig rig;
+        QVERIFY(rig.start("idle", kOffscreen));
+        QVERIFY(rig.waitReported("ready"));
+        Child second;
+        QVERIFY(rig.startIn(second, "idle", kOffscreen + QStringList{"VELNORIX_END_RAISE=1"}));
+        QVERIFY(second.waitEnded(10000));
+        QVERIFY2(WIFSIGNALED(second.status), qPrintable(QString::number(second.status)));
+        QCOMPARE(WTERMSIG(second.status), SIGTERM);
+        QVERIFY(!rig.program.poll());
+        QVERIFY(!QFile::exists(rig.settings()));
+        ::kill(rig.program.pid, SIGTERM);
+        QVERIFY(rig.program.waitEnded(10000));
+        QCOMPARE(WTERMSIG(rig.program.status), SIGTERM);
     }
 
     // The close's own box: the settings file cannot be saved (a folder

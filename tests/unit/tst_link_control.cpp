@@ -24,6 +24,7 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <QtTest>
+#include <optional>
 
 using namespace vx;
 using vxtest::Program;
@@ -317,8 +318,11 @@ private slots:
         QVERIFY(Common.UsbLinkDown);
         QVERIFY(r.program->boxes.boxes.isEmpty());
 
-        // One operation: a send, then the caller clears the flag and goes on
-        // (with a wait between) to a receive and another send.
+        // One operation (the test is its handler): a send, then the caller
+        // clears the flag and goes on (with a wait between) to a receive and
+        // another send.
+        std::optional<Operation> operation;
+        operation.emplace();
         Common.CommError = false;
         Common.ReceiveBuffer.clear();
         SendHex(QStringLiteral("1D4901"));
@@ -348,6 +352,7 @@ private slots:
         QVERIFY(Common.ReceiveBuffer.isEmpty());
         QVERIFY(r.queue->jobs.isEmpty());
         QCOMPARE(r.program->boxes.boxes.size(), 1);
+        operation.reset();
 
         // Back in the program's loop the operation is over: the next one is
         // told again, a receive as well as a send.

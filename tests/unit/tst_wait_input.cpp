@@ -3,7 +3,10 @@
 // handler runs inside the first; the boxes and windows opened meanwhile,
 // and the windows of their own, keep working. Outside a wait all input
 // reaches the window again.
+#include "SimSupport.h"
 #include "TestSupport.h"
+
+#include "hrv450/simulator.h"
 
 #include "platform/FileDialogs.h"
 #include "platform/core/Clock.h"
@@ -27,6 +30,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 #include <functional>
 
@@ -64,6 +68,37 @@ void showTabOf(MainWindow& w, QWidget* control)
     for (QWidget* page : w.TabPage)
         if (page->isAncestorOf(control)) w.SSTabMain->setCurrentWidget(page);
     QTest::qWait(20);
+}
+
+// Runs input at the next tick of the signal monitor, inside the dispatch
+// that ends the tick: it reaches the window through the window-system
+// interface (QTest's QWindow functions), as what a display queued
+// meanwhile is read there.
+struct AtMonitorTick : QObject {
+    std::function<void()> input;
+    int depth = 0;
+    bool inOperation = true;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Timer && input) {
+            QMetaObject::invokeMethod(
+                qApp,
+                [this, run = std::exchange(input, {})] {
+                    depth = DispatchDepth();
+                    inOperation = OperationOpen();
+                    run();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+// A click on a control as the display sends it: press and release in the
+// control's middle, through the window-system interface of its window.
+void clickThroughWindow(MainWindow& w, QWidget* control)
+{
+    QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, control->mapTo(&w, control->rect().center()));
 }
 
 // Counts the presses that reach a widget (after the application's filters).
@@ -161,6 +196,92 @@ private slots:
         QVERIFY(!line.serial->written.isEmpty());
     }
 
+    // The window is idle, the serial link open on a line: keys that the
+    // display sends while the signal monitor ticks reach the focused field.
+    // The tick ends in a dispatch; it is no operation and holds nothing.
+    void keysAtAMonitorTick()
+    {
+        hrv450::Simulator sim;
+        vxtest::ProgramOptions o;
+        o.commandLine = QStringLiteral("-Q");  // the serial-number field shows
+        auto program = vxtest::startOnPty(sim, std::move(o));
+        MainWindow& w = program->window();
+        QVERIFY(w.MSComm().PortOpen());
+        QVERIFY(w.TmrIFSignal->isActive());
+        QLineEdit* field = w.other.TxtSerialNo;
+        showTabOf(w, field);
+        field->clear();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        field->setFocus();
+
+        AtMonitorTick tick;
+        tick.input = [&w] {
+            for (char c : {'1', '2', '3'}) QTest::keyClick(w.windowHandle(), c);
+        };
+        w.TmrIFSignal->installEventFilter(&tick);
+        QVERIFY(vxtest::runMainLoopUntil([&] { return !tick.input && tick.depth > 0; }, 3000));
+        vxtest::runMainLoopUntil([] { return false; }, 50);
+        QVERIFY(!tick.inOperation);
+        QCOMPARE(field->text(), QStringLiteral("123"));
+        QVERIFY(w.cursor().shape() != Qt::WaitCursor);
+    }
+
+    void clickDuringAnOperationsWait_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("Save As, after the file is written") << "save as";
+        QTest::newRow("raw send") << "raw send";
+    }
+    // A click that the display sends while an operation waits is still
+    // held back, and the window shows the busy cursor meanwhile; once the
+    // operation is over the same click reaches the control.
+    void clickDuringAnOperationsWait()
+    {
+        QFETCH(QString, operation);
+        vxtest::FakeLine line;
+        MainWindow& w = line.w();
+        Boxes boxes;
+        const QString saved = QDir(line.program->folder()).filePath("new.cvf");
+        vxtest::DialogScript dialogs;
+        dialogs.answers = {saved};
+        QPushButton* set = w.memsw.CmdMemSW[3];
+        showTabOf(w, set);
+        PressCount count;
+        set->installEventFilter(&count);
+
+        bool clicked = false;
+        Qt::CursorShape during = Qt::ArrowCursor;
+        QTimer poll;
+        poll.setInterval(2);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (clicked || DispatchDepth() == 0 || !OperationOpen()) return;
+            if (operation == "save as" && !QFile::exists(saved)) return;
+            if (operation == "raw send" && line.serial->written.isEmpty()) return;
+            clicked = true;
+            during = w.cursor().shape();
+            clickThroughWindow(w, set);
+        });
+        poll.start();
+        if (operation == "save as")
+            w.MnuFileSaveNew->trigger();
+        else
+            w.other.CmdSendData->click();
+        poll.stop();
+
+        QVERIFY(clicked);
+        QCOMPARE(count.presses, 0);
+        QCOMPARE(during, Qt::WaitCursor);
+        QVERIFY(w.cursor().shape() != Qt::WaitCursor);
+        QVERIFY(w.isEnabled());
+        if (operation == "save as") QCOMPARE(Common.CvFilePath, saved);
+
+        line.serial->written.clear();
+        clickThroughWindow(w, set);
+        QCOMPARE(count.presses, 1);
+        QVERIFY(vxtest::waitFor([&] { return !line.serial->written.isEmpty(); }, 3000));
+    }
+
     void whoStillTakesInput_data()
     {
         QTest::addColumn<QString>("target");
@@ -204,7 +325,10 @@ private slots:
         widget->installEventFilter(&count);
 
         QTimer::singleShot(10, [&] { QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(1, 1)); });
-        Wait(60);
+        {
+            const Operation handler;
+            Wait(60);
+        }
         QCOMPARE(count.presses, reachesDuringWait ? 1 : 0);
 
         QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(1, 1));

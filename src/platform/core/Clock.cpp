@@ -3,7 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QPointer>
+#include <QList>
 #include <QTimer>
 #include <atomic>
 #include <cmath>
@@ -18,26 +18,29 @@ QElapsedTimer& origin()
 std::atomic<quint32> g_offset{0};
 std::atomic<double> g_scale{1.0};
 int g_depth = 0;
-QPointer<QObject> g_inputFilter;
-QPointer<QObject> g_installedFilter;
 
-// The outermost dispatch puts the input filter on the application and takes
-// it off again, so the filter costs nothing outside a wait.
+// The open operation: how deep its scopes nest, whether its window holds
+// input, and what it has done once.
+struct OperationState {
+    int depth = 0;
+    bool holding = false;
+    QList<const void*> once;
+};
+OperationState g_operation;
+std::function<void(bool)> g_hold;
+
+// The first dispatch of an operation puts its window's hold on; it stays
+// until the operation ends, so the cursor does not flicker between waits.
 struct DepthScope {
     DepthScope()
     {
-        if (g_depth++ == 0 && g_inputFilter) {
-            g_installedFilter = g_inputFilter;
-            QCoreApplication::instance()->installEventFilter(g_installedFilter);
+        ++g_depth;
+        if (g_operation.depth > 0 && !g_operation.holding && g_hold) {
+            g_operation.holding = true;
+            g_hold(true);
         }
     }
-    ~DepthScope()
-    {
-        if (--g_depth == 0 && g_installedFilter) {
-            if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(g_installedFilter);
-            g_installedFilter = nullptr;
-        }
-    }
+    ~DepthScope() { --g_depth; }
 };
 }  // namespace
 
@@ -55,7 +58,32 @@ qint64 Clock::scaledMs(qint64 ms)
 
 int DispatchDepth() { return g_depth; }
 
-void SetWaitInputFilter(QObject* filter) { g_inputFilter = filter; }
+Operation::Operation() { ++g_operation.depth; }
+
+Operation::~Operation()
+{
+    if (--g_operation.depth > 0) return;
+    const bool held = g_operation.holding;
+    g_operation = {};
+    if (held && g_hold) g_hold(false);
+}
+
+bool OperationOpen() { return g_operation.depth > 0; }
+
+bool FirstInOperation(const void* key)
+{
+    if (g_operation.depth == 0) return true;
+    if (g_operation.once.contains(key)) return false;
+    g_operation.once.append(key);
+    return true;
+}
+
+void SetOperationHold(std::function<void(bool)> hold)
+{
+    if (g_operation.holding && g_hold) g_hold(false);
+    g_operation.holding = false;
+    g_hold = std::move(hold);
+}
 
 void DoEvents(int maxMs)
 {

@@ -1,7 +1,6 @@
 #pragma once
 #include <QtGlobal>
-
-class QObject;
+#include <functional>
 
 namespace vx {
 
@@ -36,15 +35,44 @@ private:
 // none are pending. The building block of every wait: it never spins.
 void DoEvents(int maxMs = 0);
 
-// How many DoEvents (and so Wait) calls are running. Above 0 a handler is in
-// the middle of its work and lets other events in only while it waits.
+// How many DoEvents (and so Wait) calls are running.
 int DispatchDepth();
 
-// The filter that keeps user input away from the window whose handler is
-// waiting. The outermost DoEvents puts it on the application for as long as
-// it dispatches, so nothing the user does starts a second handler inside
-// the first. Null (the default) lets every event through.
-void SetWaitInputFilter(QObject* filter);
+// One operation: the work of a handler that the user started (a button, a
+// menu item, a loaded file) or of a step of the window's life (the first
+// activation, a restore, the close), from its first line to its return,
+// its waits and boxes included. The handler that begins it opens the scope;
+// the handlers it calls join it. What the program holds during it lives
+// here and nowhere else:
+// - input: from its first wait on, the window whose handler works takes no
+//   new input while the operation dispatches (its waits), and shows the
+//   busy cursor (SetOperationHold; the window's side is OperationWindow,
+//   platform/WaitInput.h). A dispatch outside every operation (a timer's
+//   trailing DoEvents in an idle window, a socket notifier) holds nothing;
+// - the busy state: ShowProgressBar and HideProgressBar disable and enable
+//   the window through OperationWindow;
+// - what must happen once per operation (FirstInOperation: the USB link's
+//   notice);
+// - closes, minimizes and end signals that arrive during it: OperationOpen
+//   tells the life cycle (shell/Lifecycle.cpp) to hold them until it ends; a
+//   box that the operation opens while an end signal is held waits like one
+//   that was open when the signal came (the settings file is written, a
+//   further signal ends the program).
+class Operation {
+public:
+    Operation();
+    ~Operation();
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
+};
+bool OperationOpen();
+// True the first time it is asked with key in the open operation, false
+// after that until the operation ends. Outside every operation each ask is
+// an operation of its own: always true.
+bool FirstInOperation(const void* key);
+// The hold of the window: hold(true) when an operation first dispatches,
+// hold(false) when it ends. Empty (the default) holds nothing.
+void SetOperationHold(std::function<void(bool)> hold);
 
 // Pauses for ms milliseconds (scaled by the wait scale) while window events
 // keep being dispatched. 0 or less returns at once without dispatching.
