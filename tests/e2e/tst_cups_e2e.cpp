@@ -117,7 +117,7 @@ private slots:
         const QString uri = QStringLiteral("socket://127.0.0.1:%1").arg(m_sim->tcpSendPort());
         addQueue("hrv450", uri);
         addQueue("spare", "socket://127.0.0.1:9");
-        const auto list = CupsPrintQueue().printers();
+        const auto list = CupsPrintQueue().printers(7);
         QVERIFY(list);
         QCOMPARE(list->size(), 2);
         const InstalledPrinter first = list->first();
@@ -262,7 +262,7 @@ private slots:
     {
         needScheduler();
         removeQueue("hrv450");
-        const auto list = CupsPrintQueue().printers();
+        const auto list = CupsPrintQueue().printers(7);
         QVERIFY(list);
         QVERIFY(list->isEmpty());
         ProgramOptions o;
@@ -284,11 +284,11 @@ private slots:
         qputenv("CUPS_SERVER", (empty.path() + QStringLiteral("/cups.sock")).toLocal8Bit());
         QElapsedTimer t;
         t.start();
-        QVERIFY(!CupsPrintQueue().printers().has_value());
+        QVERIFY(!CupsPrintQueue().printers(7).has_value());
         QVERIFY(!FindDriverPrinters());
-        QString error;
-        QVERIFY(!CupsPrintQueue().printRaw("hrv450", "\r\n", &error));
-        QVERIFY(!error.isEmpty());
+        PrintFailure failure;
+        QVERIFY(!CupsPrintQueue().printRaw("hrv450", "\r\n", 7, &failure));
+        QVERIFY(!failure.reason.isEmpty());
         QVERIFY(t.elapsed() < 5000);
         if (saved.isEmpty())
             qunsetenv("CUPS_SERVER");
