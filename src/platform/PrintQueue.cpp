@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -133,6 +134,8 @@ bool awaitEnd(Exchange& x, qint64 allowMs, bool eachStep)
     return true;
 }
 
+std::atomic<int> g_workers{0};
+
 // A run left behind after a time-out (held in the library, or cancelling its
 // job). Every new run waits for it first, so no more than one is ever left.
 std::shared_ptr<Exchange>& leftBehind()
@@ -154,6 +157,7 @@ bool runExchanges(int timeoutSeconds, std::function<void(Link&)> work)
     auto x = std::make_shared<Exchange>();
     x->timeoutMs = timeoutMs;
     x->stepEnd = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
+    ++g_workers;
     std::thread([x, work = std::move(work)] {
         // The window's thread takes the end signals; a peer that closed
         // the connection is an error of the call (EPIPE), not the end of the
@@ -170,6 +174,7 @@ bool runExchanges(int timeoutSeconds, std::function<void(Link&)> work)
         std::lock_guard<std::mutex> l(x->m);
         x->done = true;
         x->wake();
+        --g_workers;
     }).detach();
     if (awaitEnd(*x, qint64(timeoutMs) + kGraceMs, true)) return true;
     previous = x;
@@ -203,12 +208,23 @@ std::optional<QString> sendDocument(http_t* http, const std::string& queue, int 
     if (cupsStartDocument(http, queue.c_str(), job, "frame", CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE)
         return lastReason();
     if (!bytes.isEmpty() &&
-        cupsWriteRequestData(http, bytes.constData(), size_t(bytes.size())) != HTTP_STATUS_CONTINUE)
-        return lastReason();
+        cupsWriteRequestData(http, bytes.constData(), size_t(bytes.size())) != HTTP_STATUS_CONTINUE) {
+        // A scheduler that refuses the document (above its request size)
+        // answers and closes: its answer, after the "100 Continue" it gave
+        // to the request's head, is the reason, not the broken pipe that the
+        // rest of the write ran into.
+        const QString broken = lastReason();
+        http_status_t answer = HTTP_STATUS_CONTINUE;
+        while (answer == HTTP_STATUS_CONTINUE && httpWait(http, 0)) answer = httpUpdate(http);
+        if (answer >= HTTP_STATUS_BAD_REQUEST) return text(httpStatus(answer));
+        return broken;
+    }
     if (cupsFinishDocument(http, queue.c_str()) > IPP_STATUS_OK_EVENTS_COMPLETE) return lastReason();
     return std::nullopt;
 }
 }  // namespace
+
+int CupsPrintQueue::workersAlive() { return g_workers; }
 
 std::optional<QList<InstalledPrinter>> CupsPrintQueue::printers(int timeoutSeconds)
 {

@@ -48,6 +48,8 @@ public:
     std::optional<QList<InstalledPrinter>> printers(int timeoutSeconds) override;
     bool printRaw(const QString& deviceName, const QByteArray& bytes, int timeoutSeconds,
                   PrintFailure* failure) override;
+    // The threads now inside the library for one (0 or 1 outside a call).
+    static int workersAlive();
 };
 
 // For tests: a fixed list and a record of every job.
