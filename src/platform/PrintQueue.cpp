@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstring>
 #include <cups/cups.h>
 #include <functional>
 #include <mutex>
@@ -41,6 +42,7 @@ struct Exchange {
     SteadyClock::time_point stepEnd;  // when the current one has had its time
     bool cleanup = false;             // it runs its time out even when nobody waits
     bool abandoned = false;           // the window's thread no longer waits
+    bool released = false;            // the outcome is known; what follows is cleanup
     bool done = false;
     QObject* waker = nullptr;         // set while the window's thread dispatches
 
@@ -78,6 +80,15 @@ public:
         return SteadyClock::now() >= m_x.stepEnd;
     }
 
+    // The outcome is known: the window's thread goes on, and what follows
+    // (the cleanup) ends on its own.
+    void release()
+    {
+        std::lock_guard<std::mutex> l(m_x.m);
+        m_x.released = true;
+        m_x.wake();
+    }
+
     // A step of its own for the connect, to the server the client settings
     // name now (read again each time, so a changed CUPS_SERVER takes effect).
     http_t* connect(bool cleanup = false)
@@ -100,10 +111,10 @@ private:
     Exchange& m_x;
 };
 
-// Until x is done, at most allowMs (counted again from each new step when
-// eachStep), dispatching the window's events meanwhile. False when the time
-// ran out: x is left to end on its own.
-bool awaitEnd(Exchange& x, qint64 allowMs, bool eachStep)
+// Until x is done (or released, when that is enough), at most allowMs
+// (counted again from each new step when eachStep), dispatching the window's
+// events meanwhile. False when the time ran out: x is left to end on its own.
+bool awaitEnd(Exchange& x, qint64 allowMs, bool eachStep, bool releasedIsEnough)
 {
     QCoreApplication* app = QCoreApplication::instance();
     const bool dispatch = app && QThread::currentThread() == app->thread();
@@ -112,7 +123,7 @@ bool awaitEnd(Exchange& x, qint64 allowMs, bool eachStep)
     if (dispatch) x.waker = &waker;
     int seen = x.step;
     Deadline end(allowMs);
-    while (!x.done) {
+    while (!x.done && !(releasedIsEnough && x.released)) {
         if (eachStep && x.step != seen) {
             seen = x.step;
             end = Deadline(allowMs);
@@ -136,8 +147,9 @@ bool awaitEnd(Exchange& x, qint64 allowMs, bool eachStep)
 
 std::atomic<int> g_workers{0};
 
-// A run left behind after a time-out (held in the library, or cancelling its
-// job). Every new run waits for it first, so no more than one is ever left.
+// A run left behind after a time-out or in its cleanup (held in the library,
+// or cancelling its job). Every new run waits for it first, so no more than
+// one is ever left.
 std::shared_ptr<Exchange>& leftBehind()
 {
     static std::shared_ptr<Exchange> x;
@@ -151,21 +163,22 @@ bool runExchanges(int timeoutSeconds, std::function<void(Link&)> work)
 {
     const int timeoutMs = qMax(1, timeoutSeconds) * 1000;
     std::shared_ptr<Exchange>& previous = leftBehind();
-    if (previous && !awaitEnd(*previous, timeoutMs, false)) return false;
+    if (previous && !awaitEnd(*previous, timeoutMs, false, false)) return false;
     previous.reset();
 
     auto x = std::make_shared<Exchange>();
     x->timeoutMs = timeoutMs;
     x->stepEnd = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
+    // The worker starts with every signal blocked: the window's thread takes
+    // the end signals, and a peer that closed the connection is an error of
+    // the call (EPIPE), not the end of the program.
+    sigset_t block;
+    sigset_t before;
+    sigfillset(&block);
+    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP}) sigdelset(&block, s);
+    pthread_sigmask(SIG_BLOCK, &block, &before);
     ++g_workers;
     std::thread([x, work = std::move(work)] {
-        // The window's thread takes the end signals; a peer that closed
-        // the connection is an error of the call (EPIPE), not the end of the
-        // program.
-        sigset_t block;
-        sigfillset(&block);
-        for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP}) sigdelset(&block, s);
-        pthread_sigmask(SIG_BLOCK, &block, nullptr);
         // No password prompt on a terminal from a window program.
         cupsSetPasswordCB2([](const char*, http_t*, const char*, const char*, void*) -> const char* { return nullptr; },
                            nullptr);
@@ -176,9 +189,11 @@ bool runExchanges(int timeoutSeconds, std::function<void(Link&)> work)
         x->wake();
         --g_workers;
     }).detach();
-    if (awaitEnd(*x, qint64(timeoutMs) + kGraceMs, true)) return true;
-    previous = x;
-    return false;
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    const bool ended = awaitEnd(*x, qint64(timeoutMs) + kGraceMs, true, true);
+    std::lock_guard<std::mutex> l(x->m);
+    if (!x->done) previous = x;
+    return ended;
 }
 
 // Create-Job on the queue; the job's number, 0 when it was not created.
@@ -201,8 +216,8 @@ int createJob(http_t* http, const std::string& queue)
     return job;
 }
 
-// The one document of the job; empty when it was taken, else the reason of
-// the call that failed.
+// The one document of the job: nullopt when it was taken, else the reason
+// of the call that failed.
 std::optional<QString> sendDocument(http_t* http, const std::string& queue, int job, const QByteArray& bytes)
 {
     if (cupsStartDocument(http, queue.c_str(), job, "frame", CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE)
@@ -219,7 +234,19 @@ std::optional<QString> sendDocument(http_t* http, const std::string& queue, int 
         if (answer >= HTTP_STATUS_BAD_REQUEST) return text(httpStatus(answer));
         return broken;
     }
-    if (cupsFinishDocument(http, queue.c_str()) > IPP_STATUS_OK_EVENTS_COMPLETE) return lastReason();
+    // Not cupsFinishDocument: without an answer it returns the last error
+    // left before, the Create-Job's success.
+    const std::string resource = "/printers/" + queue;
+    ipp_t* answer = cupsGetResponse(http, resource.c_str());
+    if (!answer) {
+        const http_status_t refused = httpGetStatus(http);
+        if (refused >= HTTP_STATUS_BAD_REQUEST) return text(httpStatus(refused));
+        const int error = httpError(http);
+        return error ? text(std::strerror(error)) : lastReason();
+    }
+    const ipp_status_t status = ippGetStatusCode(answer);
+    ippDelete(answer);
+    if (status > IPP_STATUS_OK_EVENTS_COMPLETE) return lastReason();
     return std::nullopt;
 }
 }  // namespace
@@ -315,9 +342,10 @@ bool CupsPrintQueue::printRaw(const QString& deviceName, const QByteArray& bytes
             return;
         }
         o.reason = *refused;
-        // A job without its document must not wait in the queue (and print
-        // whatever part of it arrived): it is cancelled, on a connection of
-        // its own and within its own time even when nobody waits any longer.
+        // A job without its document must not wait in the queue: it is
+        // cancelled, on a connection of its own and within its own time,
+        // while the window goes on.
+        link.release();
         if (http_t* again = link.connect(true)) {
             link.begin(true);
             cupsCancelJob2(again, queue.c_str(), job, 0);

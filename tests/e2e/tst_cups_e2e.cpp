@@ -377,7 +377,8 @@ private slots:
         QVERIFY(Common.CommError);
         const MsgBoxRequest box = printErrorBox(p);
         QCOMPARE(box.text, boxHead(false) + QStringLiteral("\r\nhrv450 : Request Entity Too Large"));
-        QCOMPARE(pendingJobs(), before);
+        // The cancel follows the box.
+        QVERIFY2(vxtest::waitFor([&] { return pendingJobs() == before; }, 5000), qPrintable(pendingJobs()));
     }
 
     // A stopped queue takes the job and holds it: that is a send, and the
