@@ -23,7 +23,10 @@ void SetOutputPrinter(const InstalledPrinter& printer)
     Common.DriverPrinter = printer.deviceName;
 }
 
-QList<InstalledPrinter> InstalledPrinters() { return printQueue().printers().value_or(QList<InstalledPrinter>{}); }
+QList<InstalledPrinter> InstalledPrinters()
+{
+    return printQueue().printers(Common.IfTimeOut).value_or(QList<InstalledPrinter>{});
+}
 
 bool FindDriverPrinters()
 {
@@ -59,13 +62,18 @@ QByteArray WinDJobBytes(const QString& HexData)
 void WinDSendHex(const QString& HexData)
 {
     // A job the print system did not take (queue rejecting or gone, no
-    // permission, no scheduler) never reaches the printer: the caller must not
-    // take the frame for sent. A job taken and held (queue stopped) is sent.
-    QString error;
-    if (printQueue().printRaw(g_output.deviceName, WinDJobBytes(HexData), &error)) return;
+    // permission, no scheduler, or one that did not answer within the
+    // interface time-out) never reaches the printer: the caller must not take
+    // the frame for sent. A job taken and held (queue stopped) is sent.
+    PrintFailure failure;
+    if (printQueue().printRaw(g_output.deviceName, WinDJobBytes(HexData), Common.IfTimeOut, &failure)) return;
     Common.CommError = true;
+    const QString why = failure.silentSeconds > 0
+                            ? L("印刷システムが%1秒以内に応答しませんでした。", "the printing system did not answer within %1 s")
+                                  .arg(failure.silentSeconds)
+                            : failure.reason;
     MsgBox(L("Ｗｉｎｄｏｗｓドライバへデータを送信できませんでした。", "Failed to send data to Windows driver.") +
-               QStringLiteral("\r\n") + g_output.deviceName + QStringLiteral(" : ") + error,
+               QStringLiteral("\r\n") + g_output.deviceName + QStringLiteral(" : ") + why,
            vbOKOnly | vbExclamation, QStringLiteral("Print Error!"));
 }
 

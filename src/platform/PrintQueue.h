@@ -15,24 +15,41 @@ struct InstalledPrinter {
     bool operator==(const InstalledPrinter&) const = default;
 };
 
-// The system print queues: the installed printers and raw jobs.
+// Why a job did not reach the print system.
+struct PrintFailure {
+    // The print system's own words ("The printer or class does not exist."),
+    // or what kept it from being reached.
+    QString reason;
+    // Above 0: it did not answer within that many seconds.
+    int silentSeconds = 0;
+};
+
+// The system print queues: the installed printers and raw jobs. Every
+// exchange with the print system (a connect, each request) has timeoutSeconds;
+// the calling thread keeps dispatching its events while it waits.
 class PrintQueue {
 public:
     virtual ~PrintQueue() = default;
     // The installed printers in the system's order; nullopt when no print
     // system answers.
-    virtual std::optional<QList<InstalledPrinter>> printers() = 0;
-    // Prints the bytes as one job, unfiltered. False with a reason on failure.
-    virtual bool printRaw(const QString& deviceName, const QByteArray& bytes, QString* error) = 0;
+    virtual std::optional<QList<InstalledPrinter>> printers(int timeoutSeconds) = 0;
+    // Prints the bytes as one job, unfiltered. False with the reason on failure.
+    virtual bool printRaw(const QString& deviceName, const QByteArray& bytes, int timeoutSeconds,
+                          PrintFailure* failure) = 0;
 };
 
 // The CUPS scheduler named by the usual client settings (CUPS_SERVER,
-// client.conf): CUPS-Get-Printers for the list, and a job of the document
-// format application/vnd.cups-raw for each print.
+// client.conf), on a connection of our own for each operation: CUPS-Get-Printers
+// for the list; Create-Job and one Send-Document of the format
+// application/vnd.cups-raw for each print. The library's calls run on a
+// thread of their own, at most one at a time.
 class CupsPrintQueue final : public PrintQueue {
 public:
-    std::optional<QList<InstalledPrinter>> printers() override;
-    bool printRaw(const QString& deviceName, const QByteArray& bytes, QString* error) override;
+    std::optional<QList<InstalledPrinter>> printers(int timeoutSeconds) override;
+    bool printRaw(const QString& deviceName, const QByteArray& bytes, int timeoutSeconds,
+                  PrintFailure* failure) override;
+    // The threads now inside the library for one (0 or 1 outside a call).
+    static int workersAlive();
 };
 
 // For tests: a fixed list and a record of every job.
@@ -45,8 +62,9 @@ public:
     bool answers = true;
     QList<InstalledPrinter> installed;
     QList<Job> jobs;
-    std::optional<QList<InstalledPrinter>> printers() override;
-    bool printRaw(const QString& deviceName, const QByteArray& bytes, QString* error) override;
+    std::optional<QList<InstalledPrinter>> printers(int timeoutSeconds) override;
+    bool printRaw(const QString& deviceName, const QByteArray& bytes, int timeoutSeconds,
+                  PrintFailure* failure) override;
 };
 
 // The print queue the program uses (CUPS unless a test installed another).

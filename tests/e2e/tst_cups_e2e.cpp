@@ -26,7 +26,10 @@
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+
+#include <csignal>
 
 using namespace vx;
 using vxtest::Program;
@@ -53,6 +56,15 @@ QString loggedHex(hrv450::Simulator& sim)
         hex += QJsonDocument::fromJson(line.toUtf8()).object().value("hex").toString();
     return hex;
 }
+
+// The jobs of the private scheduler that are not completed (lpstat -o).
+QString pendingJobs()
+{
+    QProcess p;
+    p.start(QStringLiteral("lpstat"), {QStringLiteral("-o")});
+    p.waitForFinished(10000);
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
 }  // namespace
 
 class TestCupsE2E : public QObject {
@@ -71,6 +83,26 @@ class TestCupsE2E : public QObject {
         QVERIFY2(runScript({"add", m_dir.path(), name, uri}, &out), qPrintable(out));
     }
     void removeQueue(const QString& name) { runScript({"remove", m_dir.path(), name}); }
+    qint64 schedulerPid()
+    {
+        QFile f(m_dir.filePath(QStringLiteral("cupsd.pid")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
+    }
+    static QString boxHead(bool japanese)
+    {
+        return japanese ? QStringLiteral("Ｗｉｎｄｏｗｓドライバへデータを送信できませんでした。")
+                        : QStringLiteral("Failed to send data to Windows driver.");
+    }
+    // The one "Print Error!" box, as the link shows it.
+    static MsgBoxRequest printErrorBox(Program& p)
+    {
+        const QStringList titles = p.boxes.titles();
+        if (titles.count(QStringLiteral("Print Error!")) != 1) {
+            qWarning("boxes: %s", qPrintable(titles.join(" / ")));
+            return {};
+        }
+        return p.boxes.boxes[titles.indexOf(QStringLiteral("Print Error!"))];
+    }
     // The program on the driver link, shown and through its first activation.
     static bool showOnDriverLink(Program& p)
     {
@@ -117,7 +149,7 @@ private slots:
         const QString uri = QStringLiteral("socket://127.0.0.1:%1").arg(m_sim->tcpSendPort());
         addQueue("hrv450", uri);
         addQueue("spare", "socket://127.0.0.1:9");
-        const auto list = CupsPrintQueue().printers();
+        const auto list = CupsPrintQueue().printers(7);
         QVERIFY(list);
         QCOMPARE(list->size(), 2);
         const InstalledPrinter first = list->first();
@@ -185,7 +217,7 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("queue rejecting") << "reject" << false << "not accepting jobs";
         QTest::newRow("queue rejecting, Japanese") << "reject" << true << "not accepting jobs";
-        QTest::newRow("queue gone") << "remove" << false << "";
+        QTest::newRow("queue gone") << "remove" << false << "The printer or class does not exist.";
         QTest::newRow("no permission") << "forbid" << false << "Forbidden";
         QTest::newRow("no scheduler") << "no scheduler" << false << "no print scheduler answers";
     }
@@ -223,13 +255,130 @@ private slots:
         const MsgBoxRequest box = p.boxes.boxes[p.boxes.titles().indexOf(QStringLiteral("Print Error!"))];
         QCOMPARE(box.icon(), unsigned(vbExclamation));
         QCOMPARE(box.buttons(), unsigned(vbOKOnly));
-        const QString head = japanese ? QStringLiteral("Ｗｉｎｄｏｗｓドライバへデータを送信できませんでした。")
-                                      : QStringLiteral("Failed to send data to Windows driver.");
+        const QString head = boxHead(japanese);
         QVERIFY2(box.text.startsWith(head + QStringLiteral("\r\nhrv450 : ")), qPrintable(box.text));
         QVERIFY2(box.text.size() > head.size() + 11, "the print system's reason follows");
         QVERIFY2(box.text.contains(reason), qPrintable(box.text));
         QTest::qWait(300);
         QCOMPARE(loggedHex(*m_sim), QString());
+    }
+
+    // A scheduler that does not answer (stopped, hung, behind a dead
+    // network) is a failed send after the interface time-out, and the window
+    // keeps serving its events meanwhile; a second send does not pile up
+    // threads, and the program still ends at once.
+    void silentSchedulerIsFailedSend_data()
+    {
+        QTest::addColumn<bool>("japanese");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("English") << false << "the printing system did not answer within 2 s";
+        QTest::newRow("Japanese") << true << "印刷システムが2秒以内に応答しませんでした。";
+    }
+    void silentSchedulerIsFailedSend()
+    {
+        QFETCH(bool, japanese);
+        QFETCH(QString, reason);
+        needScheduler();
+        addQueue("hrv450", QStringLiteral("socket://127.0.0.1:%1").arg(m_sim->tcpSendPort()));
+        ProgramOptions o;
+        o.activate = false;
+        o.japanese = japanese;
+        Program p(std::move(o));
+        QVERIFY(showOnDriverLink(p));
+        p.boxes.clear();
+        m_sim->clearLog();
+        Common.IfTimeOut = 2;
+
+        const qint64 pid = schedulerPid();
+        QVERIFY(pid > 0);
+        auto resume = qScopeGuard([pid] { ::kill(pid_t(pid), SIGCONT); });
+        QVERIFY(::kill(pid_t(pid), SIGSTOP) == 0);
+        int ticks = 0;
+        QTimer tick;
+        tick.setInterval(100);
+        connect(&tick, &QTimer::timeout, this, [&] { ++ticks; });
+        tick.start();
+
+        for (int send = 1; send <= 2; ++send) {
+            p.boxes.clear();
+            ticks = 0;
+            QElapsedTimer t;
+            t.start();
+            MemSwTab& tab = setSwitches(p);
+            const qint64 took = t.elapsed();
+            QVERIFY(Common.CommError);
+            QVERIFY(tab.LblMemSWComment->text() != QStringLiteral("Sent MemSW Data"));
+            const MsgBoxRequest box = printErrorBox(p);
+            QCOMPARE(box.text, boxHead(japanese) + QStringLiteral("\r\nhrv450 : ") + reason);
+            QCOMPARE(box.icon(), unsigned(vbExclamation));
+            QVERIFY2(took >= 1900 && took < 4500, qPrintable(QString::number(took)));
+            QVERIFY2(ticks >= took / 100 - 5, qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(took)));
+            QVERIFY2(CupsPrintQueue::workersAlive() <= 1, qPrintable(QString::number(CupsPrintQueue::workersAlive())));
+        }
+        QElapsedTimer t;
+        t.start();
+        p.exit();
+        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+
+        // Answering again, the scheduler prints nothing of what was given up.
+        resume.dismiss();
+        QVERIFY(::kill(pid_t(pid), SIGCONT) == 0);
+        QTest::qWait(1000);
+        QCOMPARE(loggedHex(*m_sim), QString());
+    }
+
+    // The interface dialog's printer list waits no longer than the
+    // interface time-out either, the window serving its events meanwhile.
+    void silentSchedulerListsNoPrinter()
+    {
+        needScheduler();
+        addQueue("hrv450", QStringLiteral("socket://127.0.0.1:%1").arg(m_sim->tcpSendPort()));
+        ProgramOptions o;
+        o.activate = false;
+        Program p(std::move(o));
+        QVERIFY(!Common.NoDriverPrinter);
+        Common.IfTimeOut = 1;
+        const qint64 pid = schedulerPid();
+        QVERIFY(pid > 0);
+        auto resume = qScopeGuard([pid] { ::kill(pid_t(pid), SIGCONT); });
+        QVERIFY(::kill(pid_t(pid), SIGSTOP) == 0);
+        int ticks = 0;
+        QTimer tick;
+        tick.setInterval(100);
+        connect(&tick, &QTimer::timeout, this, [&] { ++ticks; });
+        tick.start();
+        QElapsedTimer t;
+        t.start();
+        DlgIFSet d;
+        const qint64 took = t.elapsed();
+        QVERIFY2(took >= 900 && took < 3000, qPrintable(QString::number(took)));
+        QVERIFY2(ticks >= took / 100 - 5, qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(took)));
+        QCOMPARE(d.CboPrinters->count(), 0);
+        QVERIFY(!d.OptDriverIF->isEnabled());
+    }
+
+    // A job created whose document the scheduler then refuses (here: above
+    // its request size) is cancelled, and the box gives the scheduler's word.
+    void jobWithRefusedDocumentIsCancelled()
+    {
+        needScheduler();
+        addQueue("hrv450", QStringLiteral("socket://127.0.0.1:%1").arg(m_sim->tcpSendPort()));
+        // Held by a stopped queue, a job that was not cancelled stays listed.
+        QVERIFY(runScript({"disable", m_dir.path(), "hrv450"}));
+        auto restore = qScopeGuard([&] { runScript({"enable", m_dir.path(), "hrv450"}); });
+        const QString before = pendingJobs();
+        ProgramOptions o;
+        o.activate = false;
+        Program p(std::move(o));
+        QVERIFY(showOnDriverLink(p));
+        p.boxes.clear();
+        Common.CommError = false;
+        SendHex(QString(300 * 1024 * 2, QLatin1Char('1')));
+        QVERIFY(Common.CommError);
+        const MsgBoxRequest box = printErrorBox(p);
+        QCOMPARE(box.text, boxHead(false) + QStringLiteral("\r\nhrv450 : Request Entity Too Large"));
+        // The cancel follows the box.
+        QVERIFY2(vxtest::waitFor([&] { return pendingJobs() == before; }, 5000), qPrintable(pendingJobs()));
     }
 
     // A stopped queue takes the job and holds it: that is a send, and the
@@ -262,7 +411,7 @@ private slots:
     {
         needScheduler();
         removeQueue("hrv450");
-        const auto list = CupsPrintQueue().printers();
+        const auto list = CupsPrintQueue().printers(7);
         QVERIFY(list);
         QVERIFY(list->isEmpty());
         ProgramOptions o;
@@ -284,11 +433,11 @@ private slots:
         qputenv("CUPS_SERVER", (empty.path() + QStringLiteral("/cups.sock")).toLocal8Bit());
         QElapsedTimer t;
         t.start();
-        QVERIFY(!CupsPrintQueue().printers().has_value());
+        QVERIFY(!CupsPrintQueue().printers(7).has_value());
         QVERIFY(!FindDriverPrinters());
-        QString error;
-        QVERIFY(!CupsPrintQueue().printRaw("hrv450", "\r\n", &error));
-        QVERIFY(!error.isEmpty());
+        PrintFailure failure;
+        QVERIFY(!CupsPrintQueue().printRaw("hrv450", "\r\n", 7, &failure));
+        QVERIFY(!failure.reason.isEmpty());
         QVERIFY(t.elapsed() < 5000);
         if (saved.isEmpty())
             qunsetenv("CUPS_SERVER");

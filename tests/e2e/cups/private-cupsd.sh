@@ -2,7 +2,8 @@
 # A private CUPS scheduler for the print-queue tests: its own configuration,
 # spool and state in DIR, reachable only through DIR/cups.sock (and, when
 # PRIVATE_CUPSD_PORT is set, 127.0.0.1:PORT). It never touches the machine's
-# own CUPS.
+# own CUPS. A request above 256 KB is refused (413), so that a test can have
+# a job created and its document refused.
 #
 #   private-cupsd.sh start DIR [OWNER]   start it; prints CUPS_SERVER=DIR/cups.sock.
 #                                        With OWNER (a process id) it also ends
@@ -47,6 +48,7 @@ DefaultAuthType None
 WebInterface No
 LogLevel warn
 MaxLogSize 0
+MaxRequestSize 256k
 <Policy default>
   <Limit All>
     Order deny,allow
