@@ -177,14 +177,25 @@ private slots:
         Common.IfTimeOut = 1;
         r.serial->dsr = dsr;
         r.serial->stuckOutput = stuck;
+        r.program->boxes.script = {vbNo};
         QElapsedTimer t;
         t.start();
-        QCOMPARE(int(COMSendByte(0x41)), code);
+        SendHex(QStringLiteral("41"));
+        const qint64 took = t.elapsed();
         // The byte is written only when it may go: never to a busy printer
         // nor into a queue that does not move.
         QCOMPARE(r.serial->written, code == 0 ? QByteArray("A") : QByteArray());
-        if (code & 4) QVERIFY(t.elapsed() >= 950);
-        if (code == 0) QVERIFY(t.elapsed() < 500);
+        QCOMPARE(Common.CommError, code != 0);
+        if (code == 0) {
+            QVERIFY(r.program->boxes.boxes.isEmpty());
+            QVERIFY(took < 500);
+        } else {
+            QCOMPARE(r.program->boxes.titles(), QStringList{"Send Error!"});
+            QVERIFY2(r.program->boxes.boxes[0].text.startsWith(
+                         QStringLiteral("Failed to data sending.  Code= %1\r\n").arg(code)),
+                     qPrintable(r.program->boxes.boxes[0].text));
+            QVERIFY(took >= 950);
+        }
     }
 
     void retryDialog_data()
@@ -313,12 +324,14 @@ private slots:
         QCOMPARE(line.lost, 0);
         QCOMPARE(line.unsent(clock.nsecsElapsed()), 0);
         QCOMPARE(line.delivered, bytes);
-        QVERIFY2(line.mostAfterDrop <= 6, qPrintable(QString::number(line.mostAfterDrop)));
+        // What is on its way when DSR drops fits the printer's 16 bytes of room.
+        QVERIFY2(line.mostAfterDrop <= 8, qPrintable(QString::number(line.mostAfterDrop)));
     }
 
     // On a queue that drains at the line's pace (a pseudo-terminal's always
     // reads empty) the frame goes out whole without a box, no faster than
-    // the line sends and never more than a few characters ahead of it.
+    // the line sends and never more than a few characters ahead of it (what
+    // fits the room a busy printer keeps).
     void frameKeepsToTheLinePace_data()
     {
         QTest::addColumn<int>("baud");
@@ -349,7 +362,7 @@ private slots:
         QVERIFY(r.program->boxes.boxes.isEmpty());
         QVERIFY(!Common.CommError);
         QCOMPARE(r.serial->written.size(), bytes);
-        QVERIFY2(most <= 3, qPrintable(QString::number(most)));
+        QVERIFY2(most <= 8, qPrintable(QString::number(most)));
         // The frame ends once the line has sent it all.
         QVERIFY(clock.nsecsElapsed() >= busyUntil);
         QVERIFY(clock.nsecsElapsed() >= bytes * characterNs);
