@@ -23,7 +23,6 @@
 #include <cerrno>
 #include <ctime>
 #include <sched.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -159,9 +158,8 @@ qint64 characterNs(const SerialControl& com)
 
 // The send's thread asks the scheduler for short slices: a thread woken on
 // a busy machine then takes its CPU at once instead of at the end of the
-// running task's slice (its share of the CPU stays the same). Neither this
-// nor the timer slack needs any privilege; where the kernel does not know
-// them, nothing changes.
+// running task's slice (its share of the CPU stays the same). It needs no
+// privilege; where the kernel does not know it, nothing changes.
 void tuneSendThread()
 {
     struct SchedAttr {
@@ -181,7 +179,6 @@ void tuneSendThread()
         a.runtime = 100'000;
         (void)syscall(SYS_sched_setattr, 0, &a, 0U);
     }
-    (void)prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
 
 // Runs one try of the frame on a thread of its own, so that a repaint or a

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QListWidget>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -366,6 +367,49 @@ private slots:
         // The frame ends once the line has sent it all.
         QVERIFY(clock.nsecsElapsed() >= busyUntil);
         QVERIFY(clock.nsecsElapsed() >= bytes * characterNs);
+    }
+
+    // The frame goes out on a thread of its own: a window event that takes
+    // long (a repaint, a slow handler of a timer) does not idle the line,
+    // and the window's thread meanwhile waits in the event-dispatching wait,
+    // as in any operation.
+    void slowDispatchDoesNotIdleTheLine()
+    {
+        Rig r;
+        const int baud = 19200;
+        r.serial->Settings = QStringLiteral("%1,n,8,1").arg(baud);
+        const qint64 characterNs = 10 * 1'000'000'000LL / baud;
+        PrinterLine::Setup s;
+        s.characterNs = characterNs;
+        s.hidden = 16;
+        s.bufferSize = 1 << 20;
+        PrinterLine line(s);
+        QElapsedTimer clock;
+        clock.start();
+        r.serial->anyThread = true;  // the callbacks touch only the line
+        r.serial->outQueue = [&] { return line.outQueue(clock.nsecsElapsed()); };
+        r.serial->transmitterEmpty = [&] { return line.transmitterEmpty(clock.nsecsElapsed()); };
+        r.serial->onOutput = [&](quint8) { line.write(clock.nsecsElapsed()); };
+        int slowEvents = 0, outsideTheWait = 0;
+        QTimer slow;
+        slow.setInterval(5);
+        QObject::connect(&slow, &QTimer::timeout, [&] {
+            if (DispatchDepth() == 0) ++outsideTheWait;
+            ++slowEvents;
+            QThread::msleep(20);
+        });
+        slow.start();
+        const int bytes = 600;
+        SendHex(QString(QStringLiteral("41")).repeated(bytes));
+        slow.stop();
+        QVERIFY(r.program->boxes.boxes.isEmpty());
+        QVERIFY(!Common.CommError);
+        QCOMPARE(line.unsent(clock.nsecsElapsed()), 0);
+        QCOMPARE(line.delivered, bytes);
+        QVERIFY2(slowEvents >= 5, qPrintable(QString::number(slowEvents)));
+        QCOMPARE(outsideTheWait, 0);
+        // What the loop's 2 % of drift margin leaves idle, and no more.
+        QVERIFY2(line.idleNs <= bytes * characterNs * 3 / 100, qPrintable(QString::number(line.idleNs)));
     }
 
     void settleWaits_data()

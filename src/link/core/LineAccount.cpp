@@ -16,9 +16,13 @@ namespace {
 // adapter's driver counts a transfer until the adapter has taken it, about
 // a millisecond at full speed.
 constexpr qint64 kReportLagNs = 1'000'000;
-// Wake-ups while the line is free come about this far apart (each writes
-// the bytes the line sent meanwhile); every wake-up costs CPU time.
-constexpr qint64 kWakeGapNs = 1'000'000;
+// Every wake-up costs CPU time, so while the line is free each one writes
+// as much of the cushion as it may: what stays on the line at the wake-up
+// covers this, and twice the lateness of the recent wake-ups, so that a
+// machine that wakes the loop late gets smaller bursts and a longer lead.
+constexpr qint64 kKeepNs = 500'000;
+// Wake-ups while the line is free are at least this far apart.
+constexpr qint64 kShortestWakeGapNs = 250'000;
 // While the printer is busy, the queue stands above the account or the
 // frame's last bytes are on their way, the port is read this often (or once a character time) at first: the line
 // stands idle from the printer's ready until it is seen. A wait that goes on
@@ -27,6 +31,11 @@ constexpr qint64 kWakeGapNs = 1'000'000;
 // that delay, and every read is a wake-up.
 constexpr qint64 kFirstPollNs = 250'000;
 constexpr qint64 kLongestPollNs = 2'000'000;
+// A printer's busy spells are much alike from one to the next: after a drop
+// of DSR the first read comes this share (in eighths) of the shorter of the
+// last two spells later (one seen long through a late wake-up does not
+// count), and the reads start afresh from there.
+constexpr int kBusySleepEighths = 7;
 // A long way back: the line has been idle since before anything was written.
 constexpr qint64 kIdle = std::numeric_limits<qint64>::min() / 4;
 
@@ -68,9 +77,22 @@ private:
 }  // namespace
 
 LineAccount::LineAccount(qint64 nominalCharacterNs)
-    : m_characterNs(qMax<qint64>(nominalCharacterNs, 1000) * (1000 + kDriftMargin) / 1000), m_lineFree(kIdle),
-      m_burst(int(qBound(qint64(1), (kWakeGapNs + m_characterNs - 1) / m_characterNs, qint64(kCushionBytes / 2))))
+    : m_characterNs(qMax<qint64>(nominalCharacterNs, 1000) * (1000 + kDriftMargin) / 1000), m_lineFree(kIdle)
 {
+}
+
+int LineAccount::burst() const
+{
+    const auto chars = [this](qint64 ns) { return int((ns + m_characterNs - 1) / m_characterNs); };
+    const int keep = chars(kKeepNs + m_lateNs);
+    return qBound(1, qMax(chars(kShortestWakeGapNs), kCushionBytes - keep), kCushionBytes - 2);
+}
+
+void LineAccount::wokeLate(qint64 lateNs)
+{
+    // The lateness seen lately: a late wake-up counts at once, and fades
+    // over some tens of wake-ups.
+    m_lateNs = qMax(qMax<qint64>(lateNs, 0), m_lateNs - m_lateNs / 8);
 }
 
 int LineAccount::room(qint64 now) const
@@ -97,6 +119,10 @@ int LineAccount::queueAllowed(qint64 now) const { return onLine(now - kReportLag
 quint8 SendPacedFrame(PacedPort& port, LineAccount& account, const char* data, int size, int& sent,
                       qint64 timeoutNs, bool dtrDsr)
 {
+    const auto sleepUntil = [&](qint64 at) {
+        port.sleepUntil(at);
+        account.wokeLate(port.now() - at);
+    };
     // A port that is gone fails at once: nothing would ever drain.
     if (!port.isOpen()) return kLineNotEmpty;
     qint64 deadline = port.now() + timeoutNs;
@@ -107,7 +133,7 @@ quint8 SendPacedFrame(PacedPort& port, LineAccount& account, const char* data, i
         // The line first: nothing is read until it has room for a burst.
         const int wanted = qMin(account.burst(), size - sent);
         if (account.room(now) < wanted) {
-            port.sleepUntil(qMax(account.roomAt(wanted), now + 1));
+            sleepUntil(qMax(account.roomAt(wanted), now + 1));
             continue;
         }
         // DSR is read before every burst: it stops what is not yet written,
@@ -117,6 +143,10 @@ quint8 SendPacedFrame(PacedPort& port, LineAccount& account, const char* data, i
         now = port.now();
         bool over = false;
         if (!busy) {
+            if (busySince >= 0) {
+                account.m_busyNs[1] = account.m_busyNs[0];
+                account.m_busyNs[0] = now - busySince;
+            }
             busySince = -1;
             over = queue.over(now, port.outQueue(), account.queueAllowed(now));
             if (!port.isOpen()) return kLineNotEmpty;
@@ -146,9 +176,20 @@ quint8 SendPacedFrame(PacedPort& port, LineAccount& account, const char* data, i
             }
             return result;
         }
-        if (busy && busySince < 0) busySince = now;
-        const qint64 waited = busy ? now - busySince : queue.stuckFor(now);
-        port.sleepUntil(qMin(deadline, now + pollAfter(waited, account.characterNs())));
+        qint64 next;
+        const qint64 likelyBusy = qMin(account.m_busyNs[0], account.m_busyNs[1]) * kBusySleepEighths / 8;
+        if (busy) {
+            if (busySince < 0) {
+                busySince = now;
+                next = now + qMax(pollAfter(0, account.characterNs()), likelyBusy);
+            } else {
+                const qint64 from = busySince + likelyBusy;
+                next = now + pollAfter(qMax<qint64>(0, now - from), account.characterNs());
+            }
+        } else {
+            next = now + pollAfter(queue.stuckFor(now), account.characterNs());
+        }
+        sleepUntil(qMin(deadline, next));
     }
     // The frame has gone only when the line has sent its last byte.
     const qint64 endFrom = port.now();

@@ -7,6 +7,8 @@ namespace vx {
 // bit when there is one, stop bits, at baud bit/s. 0 for unusable values.
 qint64 CharacterTimeNs(int baud, int dataBits, bool parity, int stopBits);
 
+class PacedPort;
+
 // The serial line's own account of what it still has to send. Neither the
 // driver's output count (TIOCOUTQ) nor anything else shows the bytes a
 // UART's FIFO or a USB adapter's chip already holds, and the printer's busy
@@ -35,10 +37,12 @@ public:
     // Bytes that may be written at now without the line holding more than
     // the cushion.
     int room(qint64 now) const;
-    // The bytes written per wake-up while the line is free: enough that the
-    // wake-ups stay about a millisecond apart, at most half the cushion, so
-    // that the other half is still on the line for a wake-up that comes late.
-    int burst() const { return m_burst; }
+    // The bytes written per wake-up while the line is free: most of the
+    // cushion, less on a machine whose wake-ups come late, so that what is
+    // left on the line outlasts such a late wake-up.
+    int burst() const;
+    // A wake-up came this long after its time.
+    void wokeLate(qint64 lateNs);
     // When room() reaches bytes (at most the cushion).
     qint64 roomAt(int bytes) const;
     void wrote(qint64 now, int bytes);
@@ -55,9 +59,12 @@ public:
     bool sent(qint64 now) const { return now >= m_lineFree; }
 
 private:
+    friend quint8 SendPacedFrame(PacedPort&, LineAccount&, const char*, int, int&, qint64, bool);
     qint64 m_characterNs;
     qint64 m_lineFree;
-    int m_burst;
+    qint64 m_lateNs = 0;
+    // How long the printer's last two busy spells lasted, as the loop saw them.
+    qint64 m_busyNs[2] = {0, 0};
 };
 
 // What the byte loop needs of a serial port and of the time. The program's

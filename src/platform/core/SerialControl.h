@@ -129,6 +129,8 @@ private:
 // test's callbacks and the bytes written live on the application's thread
 // (they touch the window and the test's own state): a call from the send's
 // thread runs them there, while the window's thread waits for the send.
+// A test whose callbacks touch only what the send's thread may (a modelled
+// line) sets anyThread, and they run on the thread that calls.
 class FakeSerial final : public SerialControl {
 public:
     void setRTSEnable(bool on) override { rts = on; }
@@ -194,6 +196,7 @@ public:
 
     // Set from a test's timer while a send runs on its own thread.
     SharedFlag isOpen = false, dsr = true, stuckOutput = false;
+    bool anyThread = false;
     bool rts = false;
     bool failOpen = false, failClose = false;
     int openErrno = 0;  // the reason a failed open gives, with device
@@ -206,10 +209,10 @@ public:
 
 private:
     template <class F>
-    static void onAppThread(F&& f)
+    void onAppThread(F&& f)
     {
         QCoreApplication* app = QCoreApplication::instance();
-        if (!app || QThread::currentThread() == app->thread()) f();
+        if (anyThread || !app || QThread::currentThread() == app->thread()) f();
         else QMetaObject::invokeMethod(app, std::forward<F>(f), Qt::BlockingQueuedConnection);
     }
 };
