@@ -90,8 +90,7 @@ public:
                 prctl(PR_SET_PDEATHSIG, SIGKILL);
                 setsid();
                 setpriority(PRIO_PROCESS, 0, 0);
-                for (volatile unsigned long n = 0;; ++n) {
-                }
+                for (;;) asm volatile("" ::: "memory");
             }
             if (pid > 0) m_pids.push_back(pid);
         }
