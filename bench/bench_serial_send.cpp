@@ -17,8 +17,9 @@
 // speed, as the worst of every printer, hidden buffer and run: the share of
 // line rate (the line's time for the bytes over that time and the time the
 // line stood idle while the printer was ready), idle and loaded, without and
-// with the report lag; the program's CPU time over the send's time (the goal
-// is on the idle runs: on a loaded machine every wake-up costs more); the most
+// with the report lag; the program's CPU time (all its threads) from the
+// first byte written to the end of the send, over that time (the goal is on
+// the idle runs: on a loaded machine every wake-up costs more); the most
 // bytes reaching the printer after any one drop of DSR; bytes lost.
 // Goals: no byte lost, at most 8 bytes after a drop, at least 95 % of line
 // rate idle and 90 % loaded (with the report lag too), CPU at most 5 % at
@@ -59,21 +60,12 @@ namespace {
 struct ModelStats {
     long long bytes, delivered, lost, drops, mostAfterDrop;
     long long firstNs, endNs, readyIdleNs, charNs, polls, sleeps, longestIdleNs;
+    long long sendCpuNs, sendNs;
     int pending;
 };
 using StatsFn = void (*)(ModelStats*);
 using SetupFn = void (*)(int hidden, int size, int room, int resume, int startFill, long long printNs,
                          long long lagNs);
-
-struct Cpu {
-    double user, system;
-};
-Cpu cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return {u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6, u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6};
-}
 
 // One busy process per core at normal priority, until stopped. Each runs in
 // a session of its own, as another program's process would: the kernel's
@@ -87,10 +79,13 @@ public:
         for (long i = 0; i < cores; ++i) {
             const pid_t pid = fork();
             if (pid == 0) {
+                // A program of its own: this one's memory is not shared with
+                // it (which would make this one's every first write a fault).
                 prctl(PR_SET_PDEATHSIG, SIGKILL);
                 setsid();
                 setpriority(PRIO_PROCESS, 0, 0);
-                for (;;) asm volatile("" ::: "memory");
+                execl("/bin/sh", "sh", "-c", "while :; do :; done", static_cast<char*>(nullptr));
+                _exit(127);
             }
             if (pid > 0) m_pids.push_back(pid);
         }
@@ -288,19 +283,15 @@ int main(int argc, char** argv)
                         for (int run = 0; run < runs; ++run) {
                             setup(hidden, p.size, p.room, p.resume, p.startFill, 2 * charNs, lag * 1'000'000LL);
                             vx::Common.CommError = false;
-                            const Cpu before = cpuSeconds();
                             t.CmdSendData->click();
-                            const Cpu after_ = cpuSeconds();
                             ModelStats m{};
                             stats(&m);
                             sentTotal += m.bytes;
                             worst.failed = worst.failed || vx::Common.CommError;
                             worst.shortBy = std::max(worst.shortBy, expected - m.delivered);
-                            const double sendNs = double(m.endNs - m.firstNs);
                             const double lineNs = double(m.bytes * m.charNs);
-                            const double cpu = (after_.user - before.user) + (after_.system - before.system);
                             rate = std::min(rate, lineNs / (lineNs + double(m.readyIdleNs)));
-                            cpuShare = std::max(cpuShare, sendNs > 0 ? cpu * 1e9 / sendNs : 1.0);
+                            cpuShare = std::max(cpuShare, m.sendNs > 0 ? double(m.sendCpuNs) / double(m.sendNs) : 1.0);
                             after = std::max(after, m.mostAfterDrop);
                             lost += m.lost;
                             drops = std::max(drops, m.drops);

@@ -25,6 +25,7 @@
 #include <stdarg.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
@@ -59,6 +60,16 @@ static int sinceDrop;
 /* Figures since the last reset. */
 static long long firstWriteNs, bytesWritten, delivered, lost, drops, mostAfterDrop, readyIdleNs;
 static long long outqPolls, sleeps, longestIdleNs;
+/* The program's CPU time (all its threads) at the first write and when the
+ * transmitter was last seen empty (the send's end), and that moment. */
+static long long cpuAtFirstNs, cpuAtEmptyNs, emptySeenNs;
+
+static long long cpuNs(void)
+{
+    struct rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000000LL + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1000LL;
+}
 
 static long long nowNs(void)
 {
@@ -202,7 +213,10 @@ ssize_t write(int fd, const void* buf, size_t n)
     if (r > 0 && isModelled(fd)) {
         const long long now = nowNs();
         advance(now);
-        if (bytesWritten == 0) firstWriteNs = now;
+        if (bytesWritten == 0) {
+            firstWriteNs = now;
+            cpuAtFirstNs = cpuNs();
+        }
         for (ssize_t i = 0; i < r; ++i) ring[head++ % RING] = now;
         bytesWritten += r;
     }
@@ -240,8 +254,13 @@ int ioctl(int fd, unsigned long request, ...)
     if (request == TIOCSERGETLSR) {
         int probe = 0;
         if (real_ioctl(fd, TIOCOUTQ, &probe) != 0) return -1;
-        advance(nowNs());
+        const long long now = nowNs();
+        advance(now);
         *(int*)arg = unsent() == 0 ? TIOCSER_TEMT : 0;
+        if (unsent() == 0 && bytesWritten > 0) {
+            cpuAtEmptyNs = cpuNs();
+            emptySeenNs = now;
+        }
         return 0;
     }
     return real_ioctl(fd, request, arg);
@@ -307,11 +326,13 @@ void velnorix_uart_model_setup(int hiddenBytes, int size, int room, int resume, 
     sinceDrop = 0;
     firstWriteNs = bytesWritten = delivered = lost = drops = mostAfterDrop = readyIdleNs = 0;
     outqPolls = sleeps = longestIdleNs = 0;
+    cpuAtFirstNs = cpuAtEmptyNs = emptySeenNs = 0;
 }
 
 struct velnorix_uart_stats {
     long long bytes, delivered, lost, drops, mostAfterDrop;
     long long firstNs, endNs, readyIdleNs, charNs, polls, sleeps, longestIdleNs;
+    long long sendCpuNs, sendNs; /* from the first write to the end seen */
     int pending;
 };
 
@@ -330,5 +351,7 @@ void velnorix_uart_model_stats(struct velnorix_uart_stats* s)
     s->polls = outqPolls;
     s->sleeps = sleeps;
     s->longestIdleNs = longestIdleNs;
+    s->sendCpuNs = cpuAtEmptyNs - cpuAtFirstNs;
+    s->sendNs = emptySeenNs - firstWriteNs;
     s->pending = unsent();
 }
