@@ -25,6 +25,7 @@
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -162,6 +163,7 @@ qint64 characterNs(const SerialControl& com)
 // privilege; where the kernel does not know it, nothing changes.
 void tuneSendThread()
 {
+#ifdef SYS_sched_setattr
     struct SchedAttr {
         quint32 size, policy;
         quint64 flags;
@@ -179,6 +181,7 @@ void tuneSendThread()
         a.runtime = 100'000;
         (void)syscall(SYS_sched_setattr, 0, &a, 0U);
     }
+#endif
 }
 
 // Runs one try of the frame on a thread of its own, so that a repaint or a
@@ -193,14 +196,19 @@ quint8 sendTry(SerialControl& com, LineAccount& account, const QByteArray& bytes
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
     // Until the send reads DSR (never, with XON/XOFF flow) the lamp stays.
     g_sendDsr.store(!Common.SignalDtrOff, std::memory_order_relaxed);
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            tuneSendThread();
+            ControlPort port(com);
+            result = SendPacedFrame(port, account, bytes.constData(), int(bytes.size()), sent, timeoutNs, dtrDsr);
+            done.store(true, std::memory_order_release);
+            if (dispatcher) dispatcher->wakeUp();
+        });
+    } catch (const std::system_error&) {
+        return kLineNotEmpty;  // no thread to be had: the try fails as a port that took nothing
+    }
     g_sending = true;
-    std::thread worker([&] {
-        tuneSendThread();
-        ControlPort port(com);
-        result = SendPacedFrame(port, account, bytes.constData(), int(bytes.size()), sent, timeoutNs, dtrDsr);
-        done.store(true, std::memory_order_release);
-        if (dispatcher) dispatcher->wakeUp();
-    });
     // The thread's wake-up ends the wait at once; the bound is a fallback.
     while (!done.load(std::memory_order_acquire) && QCoreApplication::instance()) DoEvents(50);
     worker.join();

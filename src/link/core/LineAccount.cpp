@@ -18,17 +18,18 @@ namespace {
 constexpr qint64 kReportLagNs = 1'000'000;
 // Every wake-up costs CPU time, so while the line is free each one writes
 // as much of the cushion as it may: what stays on the line at the wake-up
-// covers this, and twice the lateness of the recent wake-ups, so that a
-// machine that wakes the loop late gets smaller bursts and a longer lead.
+// covers this and the lateness of the recent wake-ups, so that a machine
+// that wakes the loop late gets smaller bursts and a longer lead.
 constexpr qint64 kKeepNs = 500'000;
 // Wake-ups while the line is free are at least this far apart.
 constexpr qint64 kShortestWakeGapNs = 250'000;
 // While the printer is busy, the queue stands above the account or the
-// frame's last bytes are on their way, the port is read this often (or once a character time) at first: the line
-// stands idle from the printer's ready until it is seen. A wait that goes on
-// longer is read less often, a sixteenth of its time so far, up to the
-// longest pause here: what it takes after a long busy spell is large beside
-// that delay, and every read is a wake-up.
+// frame's last bytes are on their way, the port is read this often (or once
+// a character time) at first: the line stands idle from the printer's ready
+// until it is seen. A wait that goes on longer is read less often, a
+// sixteenth of its time so far, up to the longest pause here: what it takes
+// after a long busy spell is large beside that delay, and every read is a
+// wake-up.
 constexpr qint64 kFirstPollNs = 250'000;
 constexpr qint64 kLongestPollNs = 2'000'000;
 // A printer's busy spells are much alike from one to the next: after a drop
