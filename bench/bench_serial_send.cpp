@@ -2,24 +2,29 @@
 // 19200 and 38400 bit/s to a modelled printer. The port is a pseudo-terminal;
 // the preloaded uart_model library puts a line in front of it (this program
 // starts itself again with it preloaded): the driver's queue, a hidden buffer
-// of 0, 16 or 128 bytes that TIOCOUTQ does not count (a UART's FIFO, a USB
-// adapter's chip), the wire at baud/10 bytes/s, and a printer that prints at
-// half the line's pace, drops DSR when only its busy room is left and raises
-// it again once it has drained some (the 45-byte buffer busy at 16 bytes
-// left, ready again at 14 held; the 4K buffer busy at 72 left, holding a job
-// already, ready again 128 bytes lower). A child process reads the far end
-// and counts the bytes.
+// of 0, 16, 128 or 1024 bytes that TIOCOUTQ does not count (a UART's FIFO, a
+// USB adapter's chip), the wire at baud/10 bytes/s, and a printer that prints
+// at half the line's pace, drops DSR when only its busy room is left and
+// raises it again once it has drained some (the 45-byte buffer busy at 16
+// bytes left, ready again at 14 held; the 4K buffer busy at 72 left, holding
+// a job already, ready again 128 bytes lower). With the report lag the
+// driver's count also holds every byte for 1 ms after it was written, as a
+// USB serial adapter's driver counts a transfer in flight. A child process
+// reads the far end and counts the bytes.
 //
-// Printed per speed, printer and hidden buffer, over several runs (the worst
-// of each figure): bytes reaching the printer after a drop of DSR (the most
-// after any one drop), bytes lost, the share of line rate (the line's time for
-// the bytes over that time and the time the line stood idle while the printer
-// was ready), the program's CPU time over the send's time, the longest
-// stretch without a dispatch of window events (less the time spent waiting
-// for a CPU on a loaded machine), and the sleeps of the program per byte (the
-// wake-ups that cost most of its CPU time). Goals: no byte lost, at least 90 % of line rate, at
-// most 10 % CPU; the event gap is printed as a check (the loop dispatches
-// every 8 ms). VELNORIX_BENCH_RUNS sets the number of runs (default 3).
+// Each case runs idle and loaded: loaded, one busy process per core at
+// normal priority runs meanwhile (started and stopped here). Printed per
+// speed, as the worst of every printer, hidden buffer and run: the share of
+// line rate (the line's time for the bytes over that time and the time the
+// line stood idle while the printer was ready), idle and loaded, without and
+// with the report lag; the program's CPU time (all its threads) from the
+// first byte written to the end of the send, over that time (the goal is on
+// the idle runs: on a loaded machine every wake-up costs more); the most
+// bytes reaching the printer after any one drop of DSR; bytes lost.
+// Goals: no byte lost, at most 8 bytes after a drop, at least 95 % of line
+// rate idle and 90 % loaded (with the report lag too), CPU at most 5 % at
+// 38400 bit/s. VELNORIX_BENCH_RUNS sets the runs per case (default 2),
+// VELNORIX_BENCH_DETAIL=1 prints every case.
 #include "platform/core/Clock.h"
 #include "platform/core/MsgBox.h"
 #include "settings/OtherTab.h"
@@ -40,6 +45,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <string>
+#include <vector>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -52,29 +59,61 @@
 namespace {
 struct ModelStats {
     long long bytes, delivered, lost, drops, mostAfterDrop;
-    long long firstNs, endNs, readyIdleNs, charNs, polls, sleeps;
+    long long firstNs, endNs, readyIdleNs, charNs, polls, sleeps, longestIdleNs;
+    long long sendCpuNs, sendNs;
     int pending;
 };
 using StatsFn = void (*)(ModelStats*);
-using SetupFn = void (*)(int hidden, int size, int room, int resume, int startFill, long long printNs);
+using SetupFn = void (*)(int hidden, int size, int room, int resume, int startFill, long long printNs,
+                         long long lagNs);
 
-struct Cpu {
-    double user, system;
+// One busy process per core at normal priority, until stopped. Each runs in
+// a session of its own, as another program's process would: the kernel's
+// automatic groups would otherwise count them in this program's group,
+// whose share of the CPU they would take, which no other program can.
+class BusyLoad {
+public:
+    void start()
+    {
+        const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+        for (long i = 0; i < cores; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                // A program of its own: this one's memory is not shared with
+                // it (which would make this one's every first write a fault).
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                setsid();
+                setpriority(PRIO_PROCESS, 0, 0);
+                execl("/bin/sh", "sh", "-c", "while :; do :; done", static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            if (pid > 0) m_pids.push_back(pid);
+        }
+        usleep(100'000);  // every one of them running
+    }
+    void stop()
+    {
+        for (const pid_t pid : m_pids) kill(pid, SIGKILL);
+        for (const pid_t pid : m_pids) waitpid(pid, nullptr, 0);
+        m_pids.clear();
+    }
+    ~BusyLoad() { stop(); }
+
+private:
+    std::vector<pid_t> m_pids;
 };
-Cpu cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return {u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6, u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6};
-}
 
-// The time this thread has spent waiting for a CPU, in nanoseconds.
-qint64 runQueueWaitNs(int schedstat)
+std::string loadAverage()
 {
     char buf[128] = {};
-    if (schedstat < 0 || pread(schedstat, buf, sizeof buf - 1, 0) <= 0) return 0;
-    long long run = 0, wait = 0;
-    return std::sscanf(buf, "%lld %lld", &run, &wait) == 2 ? wait : 0;
+    FILE* f = std::fopen("/proc/loadavg", "r");
+    if (f) {
+        if (!std::fgets(buf, sizeof buf, f)) buf[0] = 0;
+        std::fclose(f);
+    }
+    std::string s = buf;
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    return s;
 }
 
 // Starts this program again with the model preloaded, unless it already is.
@@ -142,7 +181,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the UART model is not preloaded\n");
         return 2;
     }
-    const int runs = std::max(1, qEnvironmentVariableIntValue("VELNORIX_BENCH_RUNS") ?: 3);
+    const int runs = std::max(1, qEnvironmentVariableIntValue("VELNORIX_BENCH_RUNS") ?: 2);
+    const bool detail = qEnvironmentVariableIntValue("VELNORIX_BENCH_DETAIL") != 0;
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
         std::perror("pseudo-terminal");
@@ -179,40 +219,43 @@ int main(int argc, char** argv)
     t.ChkSendDataHex->setChecked(true);
     t.TxtSendData->setText(hex);
 
-    // A timer due every 2 ms: its ticks show how often events are dispatched.
-    const int schedstat = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
-    QElapsedTimer clock;
-    clock.start();
-    qint64 lastTick = 0, lastWait = 0, longestOwnGap = 0;
-    bool sending = false;
-    auto tick = [&] {
-        const qint64 now = clock.nsecsElapsed(), wait = runQueueWaitNs(schedstat);
-        if (sending) longestOwnGap = std::max(longestOwnGap, now - lastTick - (wait - lastWait));
-        lastTick = now;
-        lastWait = wait;
-    };
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(2);
-    QObject::connect(&ticker, &QTimer::timeout, tick);
-    ticker.start();
-
     struct Printer {
         const char* name;
         int size, room, resume, startFill;
     };
     const Printer printers[] = {
-        {"45-byte buffer, busy at 16 left", 45, 16, 14, 0},
-        {"4K buffer, busy at 72 left", 4096, 72, 4096 - 72 - 128, 4096 - 72 - 40},
+        {"45-byte", 45, 16, 14, 0},
+        {"4K", 4096, 72, 4096 - 72 - 128, 4096 - 72 - 40},
     };
+    struct Worst {
+        double rate[2][2] = {{2, 2}, {2, 2}};  // [lag][loaded]
+        double cpu = 0, loadedCpu = 0;  // idle runs, loaded runs
+        long long after = 0, lost = 0, shortBy = 0;
+        bool failed = false;
+    };
+    BusyLoad load;
     bool allMet = true;
     long long sentTotal = 0;
-    std::printf("raw sends, DTR/DSR flow, to a modelled printer printing at half the line's pace behind a hidden "
-                "buffer; worst of %d runs each\n",
-                runs);
-    std::printf("| bit/s | printer | hidden | bytes | DSR drops | most bytes after a drop | lost | line rate | "
-                "CPU | longest event gap | sleeps per byte |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
-    for (const int comBaud : {96, 192, 384}) {
+    QElapsedTimer wall;
+    wall.start();
+    std::printf("raw sends, DTR/DSR flow, to modelled printers (45-byte and 4K buffers) printing at half the line's "
+                "pace behind hidden buffers of 0, 16, 128 and 1024 bytes; worst of %d runs each; %ld cores; load "
+                "average at the start %s\n",
+                runs, sysconf(_SC_NPROCESSORS_ONLN), loadAverage().c_str());
+    if (detail)
+        std::printf("| bit/s | lag | loaded | printer | hidden | DSR drops | most after a drop | lost | line rate | CPU "
+                    "| sleeps per byte | longest idle |\n|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::vector<std::pair<int, Worst>> results;
+    // VELNORIX_BENCH_SPEEDS picks speeds ("38400" or "9600,19200"), VELNORIX_BENCH_CASES the cases
+    // ("idle", "loaded", "lag", "loaded+lag", comma-separated).
+    QList<int> speeds{96, 192, 384};
+    if (const QString only = qEnvironmentVariable("VELNORIX_BENCH_SPEEDS"); !only.isEmpty()) {
+        speeds.clear();
+        for (const QString& b : only.split(u',')) speeds << b.toInt() / 100;
+    }
+    const QStringList cases =
+        qEnvironmentVariable("VELNORIX_BENCH_CASES", QStringLiteral("idle,loaded,lag,loaded+lag")).split(u',');
+    for (const int comBaud : speeds) {
         w.MnuViewCloseSignal->trigger();
         vx::Common.ComBaud = static_cast<qint16>(comBaud);
         vx::Common.ComCont = 0;
@@ -222,62 +265,84 @@ int main(int argc, char** argv)
             return 1;
         }
         vx::Wait(300);
-        // About a second of the line per send.
-        const int repeat = comBaud / 12;
+        // About 0.4 s of the line per send.
+        const int repeat = comBaud / 32;
         t.CboTestPrnRepeat->setCurrentIndex(repeat - 1);
         const long long expected = 120LL * repeat;
         const long long charNs = 10LL * 1'000'000'000 / (comBaud * 100);
-        for (const Printer& p : printers) {
-            for (const int hidden : {0, 16, 128}) {
-                long long worstAfter = 0, lost = 0, drops = 0, bytesShort = 0;
-                double worstRate = 2, worstCpu = 0, worstGapMs = 0, wakesPerByte = 0;
-                bool failed = false;
-                for (int run = 0; run < runs; ++run) {
-                    setup(hidden, p.size, p.room, p.resume, p.startFill, 2 * charNs);
-                    vx::Common.CommError = false;
-                    const Cpu cpuBefore = cpuSeconds();
-                    tick();
-                    longestOwnGap = 0;
-                    sending = true;
-                    t.CmdSendData->click();
-                    tick();
-                    sending = false;
-                    const Cpu cpuAfter = cpuSeconds();
-                    ModelStats m{};
-                    stats(&m);
-                    sentTotal += m.bytes;
-                    failed = failed || vx::Common.CommError;
-                    bytesShort = std::max(bytesShort, expected - m.delivered);
-                    const double sendNs = double(m.endNs - m.firstNs);
-                    const double lineNs = double(m.bytes * m.charNs);
-                    const double rate = lineNs / (lineNs + double(m.readyIdleNs));
-                    const double cpu = (cpuAfter.user - cpuBefore.user) + (cpuAfter.system - cpuBefore.system);
-                    worstAfter = std::max(worstAfter, m.mostAfterDrop);
-                    lost += m.lost;
-                    drops = std::max(drops, m.drops);
-                    worstRate = std::min(worstRate, rate);
-                    worstCpu = std::max(worstCpu, sendNs > 0 ? cpu * 1e9 / sendNs : 1.0);
-                    worstGapMs = std::max(worstGapMs, longestOwnGap / 1e6);
-                    wakesPerByte = std::max(wakesPerByte, m.bytes ? double(m.sleeps) / double(m.bytes) : 0.0);
+        Worst worst;
+        for (const int lag : {0, 1}) {
+            for (const int loaded : {0, 1}) {
+                const QString name = QStringLiteral("%1%2%3").arg(loaded ? "loaded" : "").arg(loaded && lag ? "+" : "").arg(lag ? "lag" : loaded ? "" : "idle");
+                if (!cases.contains(name)) continue;
+                if (loaded) load.start();
+                for (const Printer& p : printers) {
+                    for (const int hidden : {0, 16, 128, 1024}) {
+                        long long drops = 0, after = 0, lost = 0;
+                        double rate = 2, cpuShare = 0, wakesPerByte = 0, longestIdleMs = 0;
+                        for (int run = 0; run < runs; ++run) {
+                            setup(hidden, p.size, p.room, p.resume, p.startFill, 2 * charNs, lag * 1'000'000LL);
+                            vx::Common.CommError = false;
+                            t.CmdSendData->click();
+                            ModelStats m{};
+                            stats(&m);
+                            sentTotal += m.bytes;
+                            worst.failed = worst.failed || vx::Common.CommError;
+                            worst.shortBy = std::max(worst.shortBy, expected - m.delivered);
+                            const double lineNs = double(m.bytes * m.charNs);
+                            rate = std::min(rate, lineNs / (lineNs + double(m.readyIdleNs)));
+                            cpuShare = std::max(cpuShare, m.sendNs > 0 ? double(m.sendCpuNs) / double(m.sendNs) : 1.0);
+                            after = std::max(after, m.mostAfterDrop);
+                            lost += m.lost;
+                            drops = std::max(drops, m.drops);
+                            wakesPerByte = std::max(wakesPerByte, m.bytes ? double(m.sleeps) / double(m.bytes) : 0.0);
+                            longestIdleMs = std::max(longestIdleMs, m.longestIdleNs / 1e6);
+                        }
+                        worst.rate[lag][loaded] = std::min(worst.rate[lag][loaded], rate);
+                        (loaded ? worst.loadedCpu : worst.cpu) = std::max(loaded ? worst.loadedCpu : worst.cpu, cpuShare);
+                        worst.after = std::max(worst.after, after);
+                        worst.lost += lost;
+                        if (detail)
+                            std::printf(
+                                "| %d | %s | %s | %s | %d | %lld | %lld | %lld | %.1f %% | %.1f %% | %.2f | %.1f ms |\n",
+                                comBaud * 100, lag ? "1 ms" : "-", loaded ? "yes" : "-", p.name, hidden, drops, after,
+                                lost, rate * 100, cpuShare * 100, wakesPerByte, longestIdleMs);
+                    }
                 }
-                const bool met = !failed && lost == 0 && bytesShort == 0 && worstRate >= 0.90 && worstCpu <= 0.10;
-                allMet = allMet && met;
-                std::printf("| %d | %s | %d | %lld | %lld | %lld | %lld | %.1f %% | %.1f %% | %.1f ms | %.2f |%s\n",
-                            comBaud * 100, p.name, hidden, expected, drops, worstAfter, lost, worstRate * 100,
-                            worstCpu * 100, worstGapMs, wakesPerByte, met ? "" : "  BELOW GOAL");
-                std::fflush(stdout);
+                if (loaded) load.stop();
             }
         }
+        results.emplace_back(comBaud * 100, worst);
+        std::fflush(stdout);
     }
-    ticker.stop();
+    load.stop();
     w.close();
 
+    std::printf("\n| bit/s | line rate idle | loaded | idle, 1 ms report lag | loaded, 1 ms report lag | CPU of the "
+                "send's time, idle (loaded) | most bytes after a DSR drop | bytes lost |\n"
+                "|---|---|---|---|---|---|---|---|\n");
+    for (const auto& [baud, r] : results) {
+        // A case left out (VELNORIX_BENCH_CASES) counts as met.
+        const double idleRate = std::min({r.rate[0][0], r.rate[1][0], 1.0});
+        const double loadedRate = std::min({r.rate[0][1], r.rate[1][1], 1.0});
+        const bool met = !r.failed && r.lost == 0 && r.shortBy == 0 && r.after <= 8 && idleRate >= 0.95 &&
+                         loadedRate >= 0.90 && (baud != 38400 || r.cpu <= 0.05);
+        allMet = allMet && met;
+        const auto share = [](double rate) {
+            return rate > 1.5 ? std::string("-") : QString::asprintf("%.1f %%", rate * 100).toStdString();
+        };
+        std::printf("| %d | %s | %s | %s | %s | %.1f %% (%.1f %%) | %lld | %lld |%s\n", baud, share(r.rate[0][0]).c_str(),
+                    share(r.rate[0][1]).c_str(), share(r.rate[1][0]).c_str(), share(r.rate[1][1]).c_str(),
+                    r.cpu * 100, r.loadedCpu * 100, r.after, r.lost, met ? "" : "  BELOW GOAL");
+    }
     close(stopFd);
     long long received = -1;
     if (read(countFd, &received, sizeof received) != sizeof received) received = -1;
     waitpid(reader, nullptr, 0);
-    std::printf("far end received %lld of %lld bytes; goals (no byte lost, >= 90 %% of line rate, CPU <= 10 %%): "
+    std::printf("far end received %lld of %lld bytes in %.0f s; load average at the end %s; goals (no byte lost, at "
+                "most 8 bytes after a drop, >= 95 %% of line rate idle and >= 90 %% loaded, CPU <= 5 %% at 38400): "
                 "%s\n",
-                received, sentTotal, received == sentTotal && allMet ? "all met" : "NOT ALL MET");
+                received, sentTotal, wall.elapsed() / 1000.0, loadAverage().c_str(),
+                received == sentTotal && allMet ? "all met" : "NOT ALL MET");
     return received == sentTotal && allMet ? 0 : 1;
 }

@@ -9,6 +9,9 @@
  *   counts) and a hidden buffer of a set size that the driver does not count
  *   (a UART's FIFO, a USB adapter's chip), then over the wire one character
  *   time each (10 bit times at the speed last set with tcsetattr);
+ * - with a report lag set, TIOCOUTQ also counts every byte written within
+ *   that lag, gone or not, as a USB serial adapter's driver counts the
+ *   bytes of a transfer in flight until the adapter has taken them;
  * - TIOCSERGETLSR reports the transmitter empty once the wire is idle;
  * - the printer takes the bytes into its receive buffer and prints from it
  *   at its own pace; it drops DSR (TIOCMGET) when only a set room is left
@@ -22,6 +25,7 @@
 #include <stdarg.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
@@ -39,6 +43,7 @@ static int bufferSize = 1 << 30;
 static int busyRoom;
 static int resumeFill;
 static long long printNsPerByte;
+static long long reportLagNs;
 
 /* The line: write times of the bytes not yet at the printer. */
 static long long ring[RING];
@@ -54,7 +59,17 @@ static int sinceDrop;
 
 /* Figures since the last reset. */
 static long long firstWriteNs, bytesWritten, delivered, lost, drops, mostAfterDrop, readyIdleNs;
-static long long outqPolls, sleeps;
+static long long outqPolls, sleeps, longestIdleNs;
+/* The program's CPU time (all its threads) at the first write and when the
+ * transmitter was last seen empty (the send's end), and that moment. */
+static long long cpuAtFirstNs, cpuAtEmptyNs, emptySeenNs;
+
+static long long cpuNs(void)
+{
+    struct rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000000LL + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1000LL;
+}
 
 static long long nowNs(void)
 {
@@ -137,8 +152,11 @@ static void advance(long long now)
              * printer was ready for (DSR drops only when a byte arrives). */
             print(start);
             const int offAtGap = lastDropAt > 0 && lastDropAt <= wireEnd && !(readyAt > lastDropAt && readyAt <= wireEnd);
-            if (!offAtGap) readyIdleNs += start - wireEnd;
-            else if (readyAt > lastDropAt && readyAt <= start) readyIdleNs += start - readyAt;
+            long long idle = 0;
+            if (!offAtGap) idle = start - wireEnd;
+            else if (readyAt > lastDropAt && readyAt <= start) idle = start - readyAt;
+            readyIdleNs += idle;
+            if (idle > longestIdleNs) longestIdleNs = idle;
         }
         wireEnd = arrives;
         print(arrives);
@@ -148,6 +166,15 @@ static void advance(long long now)
 }
 
 static int unsent(void) { return (int)(head - tail); }
+
+/* Bytes written within the report lag before now. */
+static int inFlight(long long now)
+{
+    int n = 0;
+    if (reportLagNs <= 0) return 0;
+    for (unsigned i = head; i != head - RING && i != 0 && ring[(i - 1) % RING] > now - reportLagNs; --i) ++n;
+    return n;
+}
 
 static long speedBaud(speed_t s)
 {
@@ -186,7 +213,10 @@ ssize_t write(int fd, const void* buf, size_t n)
     if (r > 0 && isModelled(fd)) {
         const long long now = nowNs();
         advance(now);
-        if (bytesWritten == 0) firstWriteNs = now;
+        if (bytesWritten == 0) {
+            firstWriteNs = now;
+            cpuAtFirstNs = cpuNs();
+        }
         for (ssize_t i = 0; i < r; ++i) ring[head++ % RING] = now;
         bytesWritten += r;
     }
@@ -206,8 +236,11 @@ int ioctl(int fd, unsigned long request, ...)
         const int r = real_ioctl(fd, request, arg);
         if (r != 0) return r;
         ++outqPolls;
-        advance(nowNs());
-        const int q = unsent() - hidden;
+        const long long now = nowNs();
+        advance(now);
+        int q = unsent() - hidden;
+        const int lagging = inFlight(now);
+        if (lagging > q) q = lagging;
         *(int*)arg = q > 0 ? q : 0;
         return 0;
     }
@@ -221,8 +254,13 @@ int ioctl(int fd, unsigned long request, ...)
     if (request == TIOCSERGETLSR) {
         int probe = 0;
         if (real_ioctl(fd, TIOCOUTQ, &probe) != 0) return -1;
-        advance(nowNs());
+        const long long now = nowNs();
+        advance(now);
         *(int*)arg = unsent() == 0 ? TIOCSER_TEMT : 0;
+        if (unsent() == 0 && bytesWritten > 0) {
+            cpuAtEmptyNs = cpuNs();
+            emptySeenNs = now;
+        }
         return 0;
     }
     return real_ioctl(fd, request, arg);
@@ -269,9 +307,11 @@ int clock_nanosleep(clockid_t clock, int flags, const struct timespec* t, struct
 
 /* For the benchmark, found with dlsym. A new printer: empty line, the
  * buffer holding startFill bytes, DSR as that fill gives. */
-void velnorix_uart_model_setup(int hiddenBytes, int size, int room, int resume, int startFill, long long printNs)
+void velnorix_uart_model_setup(int hiddenBytes, int size, int room, int resume, int startFill, long long printNs,
+                               long long lagNs)
 {
     hidden = hiddenBytes;
+    reportLagNs = lagNs;
     bufferSize = size;
     busyRoom = room;
     resumeFill = resume;
@@ -285,12 +325,14 @@ void velnorix_uart_model_setup(int hiddenBytes, int size, int room, int resume, 
     readyAt = lastDropAt = 0;
     sinceDrop = 0;
     firstWriteNs = bytesWritten = delivered = lost = drops = mostAfterDrop = readyIdleNs = 0;
-    outqPolls = sleeps = 0;
+    outqPolls = sleeps = longestIdleNs = 0;
+    cpuAtFirstNs = cpuAtEmptyNs = emptySeenNs = 0;
 }
 
 struct velnorix_uart_stats {
     long long bytes, delivered, lost, drops, mostAfterDrop;
-    long long firstNs, endNs, readyIdleNs, charNs, polls, sleeps;
+    long long firstNs, endNs, readyIdleNs, charNs, polls, sleeps, longestIdleNs;
+    long long sendCpuNs, sendNs; /* from the first write to the end seen */
     int pending;
 };
 
@@ -308,5 +350,8 @@ void velnorix_uart_model_stats(struct velnorix_uart_stats* s)
     s->charNs = characterNs;
     s->polls = outqPolls;
     s->sleeps = sleeps;
+    s->longestIdleNs = longestIdleNs;
+    s->sendCpuNs = cpuAtEmptyNs - cpuAtFirstNs;
+    s->sendNs = emptySeenNs - firstWriteNs;
     s->pending = unsent();
 }

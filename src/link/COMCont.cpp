@@ -16,9 +16,18 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+
+#include <atomic>
 #include <cerrno>
 #include <ctime>
-#include <functional>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
 
 namespace vx {
 
@@ -101,10 +110,6 @@ void COMClose()
 }
 
 namespace {
-// Window events go at least this often while a frame goes out; more often
-// costs a wake-up of its own at high speeds.
-constexpr qint64 kEventGapNs = 8'000'000;
-
 qint64 monotonicNs()
 {
     timespec ts{};
@@ -112,37 +117,38 @@ qint64 monotonicNs()
     return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
-// The byte loop's view of the serial control. Sleeps are clock_nanosleep to
-// the moment the line account names (no spinning); window events are
-// dispatched every few milliseconds in between, so a long frame neither
-// freezes the window nor waits for the event loop between bytes.
+// DSR as the send last read it; the monitor timer shows it while the send
+// owns the port.
+std::atomic<bool> g_sendDsr{true};
+// A frame is on its way: the serial control belongs to the send's thread.
+bool g_sending = false;
+
+// The byte loop's view of the serial control, on the send's own thread.
+// Sleeps are clock_nanosleep to the moment the line account names: no
+// spinning, and no window event between the bytes.
 class ControlPort final : public PacedPort {
 public:
     explicit ControlPort(SerialControl& com) : m_com(com) {}
     qint64 now() override { return monotonicNs(); }
     bool isOpen() override { return m_com.PortOpen(); }
-    bool dsr() override { return m_com.DSRHolding(); }
+    bool dsr() override
+    {
+        const bool on = m_com.DSRHolding();
+        g_sendDsr.store(on, std::memory_order_relaxed);
+        return on;
+    }
     int outQueue() override { return m_com.OutBufferCount(); }
     bool transmitterEmpty() override { return m_com.TransmitterEmpty(); }
-    bool write(quint8 byte) override { return m_com.Output(byte); }
+    int write(const char* data, int count) override { return m_com.OutputBytes(data, count); }
     void sleepUntil(qint64 at) override
     {
-        if (monotonicNs() - s_lastEvents >= kEventGapNs) dispatch();
-        at = qMin(at, s_lastEvents + kEventGapNs);
-        if (at <= monotonicNs()) return;
         const timespec ts{static_cast<time_t>(at / 1'000'000'000), static_cast<long>(at % 1'000'000'000)};
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
         }
     }
 
 private:
-    static void dispatch()
-    {
-        DoEvents();
-        s_lastEvents = monotonicNs();
-    }
     SerialControl& m_com;
-    static inline qint64 s_lastEvents = 0;
 };
 
 qint64 characterNs(const SerialControl& com)
@@ -151,15 +157,69 @@ qint64 characterNs(const SerialControl& com)
     return s.valid ? CharacterTimeNs(s.baud, s.dataBits, s.parity != 'n', s.stopBits) : 0;
 }
 
-qint64 byteDeadline(PacedPort& port) { return port.now() + qint64(Common.IfTimeOut) * 1'000'000'000; }
+// The send's thread asks the scheduler for short slices: a thread woken on
+// a busy machine then takes its CPU at once instead of at the end of the
+// running task's slice (its share of the CPU stays the same). It needs no
+// privilege; where the kernel does not know it, nothing changes.
+void tuneSendThread()
+{
+#ifdef SYS_sched_setattr
+    struct SchedAttr {
+        quint32 size, policy;
+        quint64 flags;
+        qint32 nice;
+        quint32 priority;
+        quint64 runtime, deadline, period;
+    };
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, 0);
+    if (errno == 0) {
+        SchedAttr a{};
+        a.size = sizeof a;
+        a.policy = SCHED_OTHER;
+        a.nice = nice;
+        a.runtime = 100'000;
+        (void)syscall(SYS_sched_setattr, 0, &a, 0U);
+    }
+#endif
+}
+
+// Runs one try of the frame on a thread of its own, so that a repaint or a
+// slow dispatch never idles the line, while this (the window's) thread
+// waits as every operation does: in the event-dispatching wait, which lets
+// no second handler start. The send thread touches nothing but the port.
+quint8 sendTry(SerialControl& com, LineAccount& account, const QByteArray& bytes, int& sent, qint64 timeoutNs,
+               bool dtrDsr)
+{
+    std::atomic<bool> done{false};
+    quint8 result = 0;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    // Until the send reads DSR (never, with XON/XOFF flow) the lamp stays.
+    g_sendDsr.store(!Common.SignalDtrOff, std::memory_order_relaxed);
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            tuneSendThread();
+            ControlPort port(com);
+            result = SendPacedFrame(port, account, bytes.constData(), int(bytes.size()), sent, timeoutNs, dtrDsr);
+            done.store(true, std::memory_order_release);
+            if (dispatcher) dispatcher->wakeUp();
+        });
+    } catch (const std::system_error&) {
+        return kLineNotEmpty;  // no thread to be had: the try fails as a port that took nothing
+    }
+    g_sending = true;
+    // The thread's wake-up ends the wait at once; the bound is a fallback.
+    while (!done.load(std::memory_order_acquire) && QCoreApplication::instance()) DoEvents(50);
+    worker.join();
+    g_sending = false;
+    return result;
+}
 }  // namespace
 
-quint8 COMSendByte(quint8 Value)
+bool COMDSRHolding()
 {
-    SerialControl& com = Main().MSComm();
-    ControlPort port(com);
-    LineAccount account(characterNs(com));
-    return SendPacedByte(port, account, Value, byteDeadline(port), Common.ComCont == 0);
+    return g_sending ? g_sendDsr.load(std::memory_order_relaxed) : Main().MSComm().DSRHolding();
 }
 
 QString COMSendErrorText(quint8 code)
@@ -176,30 +236,24 @@ QString COMSendErrorText(quint8 code)
 void COMSendHex(const QString& HexData)
 {
     SerialControl& com = Main().MSComm();
-    ControlPort port(com);
+    QByteArray bytes;
+    bytes.reserve(HexData.size() / 2);
+    for (qsizetype i = 0; i + 1 < HexData.size(); i += 2) bytes.append(static_cast<char>(hexPairValue(HexData, i)));
+    if (bytes.isEmpty()) return;
     LineAccount account(characterNs(com));
     const bool dtrDsr = Common.ComCont == 0;
-    // A step that fails asks whether to go on; Yes tries the same step again.
-    quint8 r = 0;
-    auto tryUntilDone = [&r](const std::function<quint8()>& step) {
-        for (;;) {
-            r = step();
-            if (r == 0) return true;
-            const MsgBoxResult answer =
-                MsgBox(COMSendErrorText(r), vbYesNo | vbExclamation | vbDefaultButton2, QStringLiteral("Send Error!"));
-            if (answer != vbYes) return false;
-        }
-    };
-    bool sentAll = true;
-    for (qsizetype i = 0; i + 1 < HexData.size() && sentAll; i += 2) {
-        const auto value = static_cast<quint8>(hexPairValue(HexData, i));
-        sentAll = tryUntilDone([&] { return SendPacedByte(port, account, value, byteDeadline(port), dtrDsr); });
+    const qint64 timeoutNs = qint64(Common.IfTimeOut) * 1'000'000'000;
+    // A try that fails asks whether to go on; Yes takes the frame up again
+    // where it stopped (at the byte that did not go, or at its end).
+    int sent = 0;
+    for (;;) {
+        const quint8 r = sendTry(com, account, bytes, sent, timeoutNs, dtrDsr);
+        if (r == 0) return;
+        const MsgBoxResult answer =
+            MsgBox(COMSendErrorText(r), vbYesNo | vbExclamation | vbDefaultButton2, QStringLiteral("Send Error!"));
+        if (answer != vbYes) break;
     }
-    // The frame has gone only when the line has sent its last byte: a queue
-    // that stops short of empty fails like any byte.
-    if (sentAll && HexData.size() >= 2)
-        tryUntilDone([&] { return FinishPacedFrame(port, account, byteDeadline(port)); });
-    if (r != 0) Common.CommError = true;
+    Common.CommError = true;
 }
 
 void COMReceive()

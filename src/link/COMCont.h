@@ -12,11 +12,12 @@ QString SerialConditionText(int comBaud, int comParity, int comBitLen, int comCo
 void COMOpen();
 void COMClose();
 void COMSendHex(const QString& HexData);
-// Error set: 1 DSR stayed off, 2 the output queue did not move, 4 time-out;
-// 0 success. The byte is written only on success, never while DSR is off.
-quint8 COMSendByte(quint8 Value);
-// The retry question for a failed byte.
+// The retry question for a failed send: the code's bits are 1 DSR stayed
+// off, 2 the output queue did not move, 4 time-out.
 QString COMSendErrorText(quint8 code);
+// DSR as the monitor shows it: while a frame goes out, as the send last
+// read it (the port belongs to the send's thread then).
+bool COMDSRHolding();
 void COMReceive();
 void ChkDSRON_Click();
 

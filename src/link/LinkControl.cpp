@@ -117,7 +117,7 @@ void TmrIFSignal_Timer()
     LinkPanels& p = Main().link;
     switch (Common.Interface) {
     case IfSerial:
-        Common.SignalDtrOff = !Main().MSComm().DSRHolding();
+        Common.SignalDtrOff = !COMDSRHolding();
         paintIfChanged(Common.SignalDtrOff, Common.PrevSignalDtrOff, p.ShpSignalDTR);
         break;
     case IfParallel:

@@ -6,7 +6,9 @@
 // takes them into its receive buffer, prints from it at its own pace, drops
 // DSR when only busyRoom bytes of room are left and raises it again once it
 // has drained down to resumeFill. A byte that comes while the buffer is full
-// is lost.
+// is lost. A report lag makes the driver's count hold each byte for that
+// long after it was written, gone or not, as a USB serial adapter's driver
+// counts a transfer in flight.
 #include <QtGlobal>
 
 #include <algorithm>
@@ -21,6 +23,7 @@ struct PrinterLine {
         int resumeFill = 0;        // DSR on again at this fill or less
         int startFill = 0;         // what the printer holds already
         qint64 printNsPerByte = 0; // the printer's own pace
+        qint64 reportLagNs = 0;    // the driver counts a byte this long at least
     };
     Setup s;
 
@@ -45,6 +48,8 @@ struct PrinterLine {
 
     // Figures.
     int written = 0, delivered = 0, lost = 0, drops = 0, mostAfterDrop = 0;
+    // The time the wire stood idle between bytes.
+    qint64 idleNs = 0;
     // The wire starts no byte before this moment (XOFF, CTS low, a stalled
     // adapter); the driver keeps what it holds meanwhile.
     qint64 heldUntil = 0;
@@ -59,8 +64,13 @@ struct PrinterLine {
         advance(now);
         ++written;
         m_pending.push_back(now);
+        if (s.reportLagNs > 0) m_recent.push_back(now);
     }
-    int outQueue(qint64 now) { return std::max(0, unsent(now) - s.hidden); }
+    int outQueue(qint64 now)
+    {
+        while (!m_recent.empty() && m_recent.front() <= now - s.reportLagNs) m_recent.pop_front();
+        return std::max({0, unsent(now) - s.hidden, int(m_recent.size())});
+    }
     bool transmitterEmpty(qint64 now) { return unsent(now) == 0; }
     bool dsr(qint64 now)
     {
@@ -83,6 +93,7 @@ struct PrinterLine {
             const qint64 start = std::max({m_pending.front(), m_wireEnd, heldUntil});
             const qint64 arrives = start + s.characterNs;
             if (arrives > now) break;
+            if (m_wireEnd > 0 && m_pending.front() > m_wireEnd) idleNs += m_pending.front() - m_wireEnd;
             m_pending.pop_front();
             m_wireEnd = arrives;
             print(arrives);
@@ -123,6 +134,7 @@ private:
     }
 
     std::deque<qint64> m_pending;  // write times of bytes not yet on the wire
+    std::deque<qint64> m_recent;   // write times within the report lag
     qint64 m_wireEnd = 0;          // when the byte on the wire has arrived
     qint64 m_printedTo = -1, m_printCredit = 0;
     int m_fill = 0, m_sinceDrop = 0;

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QListWidget>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -177,14 +178,25 @@ private slots:
         Common.IfTimeOut = 1;
         r.serial->dsr = dsr;
         r.serial->stuckOutput = stuck;
+        r.program->boxes.script = {vbNo};
         QElapsedTimer t;
         t.start();
-        QCOMPARE(int(COMSendByte(0x41)), code);
+        SendHex(QStringLiteral("41"));
+        const qint64 took = t.elapsed();
         // The byte is written only when it may go: never to a busy printer
         // nor into a queue that does not move.
         QCOMPARE(r.serial->written, code == 0 ? QByteArray("A") : QByteArray());
-        if (code & 4) QVERIFY(t.elapsed() >= 950);
-        if (code == 0) QVERIFY(t.elapsed() < 500);
+        QCOMPARE(Common.CommError, code != 0);
+        if (code == 0) {
+            QVERIFY(r.program->boxes.boxes.isEmpty());
+            QVERIFY(took < 500);
+        } else {
+            QCOMPARE(r.program->boxes.titles(), QStringList{"Send Error!"});
+            QVERIFY2(r.program->boxes.boxes[0].text.startsWith(
+                         QStringLiteral("Failed to data sending.  Code= %1\r\n").arg(code)),
+                     qPrintable(r.program->boxes.boxes[0].text));
+            QVERIFY(took >= 950);
+        }
     }
 
     void retryDialog_data()
@@ -313,12 +325,14 @@ private slots:
         QCOMPARE(line.lost, 0);
         QCOMPARE(line.unsent(clock.nsecsElapsed()), 0);
         QCOMPARE(line.delivered, bytes);
-        QVERIFY2(line.mostAfterDrop <= 6, qPrintable(QString::number(line.mostAfterDrop)));
+        // What is on its way when DSR drops fits the printer's 16 bytes of room.
+        QVERIFY2(line.mostAfterDrop <= 8, qPrintable(QString::number(line.mostAfterDrop)));
     }
 
     // On a queue that drains at the line's pace (a pseudo-terminal's always
     // reads empty) the frame goes out whole without a box, no faster than
-    // the line sends and never more than a few characters ahead of it.
+    // the line sends and never more than a few characters ahead of it (what
+    // fits the room a busy printer keeps).
     void frameKeepsToTheLinePace_data()
     {
         QTest::addColumn<int>("baud");
@@ -349,10 +363,53 @@ private slots:
         QVERIFY(r.program->boxes.boxes.isEmpty());
         QVERIFY(!Common.CommError);
         QCOMPARE(r.serial->written.size(), bytes);
-        QVERIFY2(most <= 3, qPrintable(QString::number(most)));
+        QVERIFY2(most <= 8, qPrintable(QString::number(most)));
         // The frame ends once the line has sent it all.
         QVERIFY(clock.nsecsElapsed() >= busyUntil);
         QVERIFY(clock.nsecsElapsed() >= bytes * characterNs);
+    }
+
+    // The frame goes out on a thread of its own: a window event that takes
+    // long (a repaint, a slow handler of a timer) does not idle the line,
+    // and the window's thread meanwhile waits in the event-dispatching wait,
+    // as in any operation.
+    void slowDispatchDoesNotIdleTheLine()
+    {
+        Rig r;
+        const int baud = 19200;
+        r.serial->Settings = QStringLiteral("%1,n,8,1").arg(baud);
+        const qint64 characterNs = 10 * 1'000'000'000LL / baud;
+        PrinterLine::Setup s;
+        s.characterNs = characterNs;
+        s.hidden = 16;
+        s.bufferSize = 1 << 20;
+        PrinterLine line(s);
+        QElapsedTimer clock;
+        clock.start();
+        r.serial->anyThread = true;  // the callbacks touch only the line
+        r.serial->outQueue = [&] { return line.outQueue(clock.nsecsElapsed()); };
+        r.serial->transmitterEmpty = [&] { return line.transmitterEmpty(clock.nsecsElapsed()); };
+        r.serial->onOutput = [&](quint8) { line.write(clock.nsecsElapsed()); };
+        int slowEvents = 0, outsideTheWait = 0;
+        QTimer slow;
+        slow.setInterval(5);
+        QObject::connect(&slow, &QTimer::timeout, [&] {
+            if (DispatchDepth() == 0) ++outsideTheWait;
+            ++slowEvents;
+            QThread::msleep(20);
+        });
+        slow.start();
+        const int bytes = 600;
+        SendHex(QString(QStringLiteral("41")).repeated(bytes));
+        slow.stop();
+        QVERIFY(r.program->boxes.boxes.isEmpty());
+        QVERIFY(!Common.CommError);
+        QCOMPARE(line.unsent(clock.nsecsElapsed()), 0);
+        QCOMPARE(line.delivered, bytes);
+        QVERIFY2(slowEvents >= 5, qPrintable(QString::number(slowEvents)));
+        QCOMPARE(outsideTheWait, 0);
+        // What the loop's 2 % of drift margin leaves idle, and no more.
+        QVERIFY2(line.idleNs <= bytes * characterNs * 3 / 100, qPrintable(QString::number(line.idleNs)));
     }
 
     void settleWaits_data()

@@ -7,12 +7,14 @@ namespace vx {
 // bit when there is one, stop bits, at baud bit/s. 0 for unusable values.
 qint64 CharacterTimeNs(int baud, int dataBits, bool parity, int stopBits);
 
+class PacedPort;
+
 // The serial line's own account of what it still has to send. Neither the
 // driver's output count (TIOCOUTQ) nor anything else shows the bytes a
 // UART's FIFO or a USB adapter's chip already holds, and the printer's busy
 // line (DSR) only stops bytes not yet written. So the byte loop writes no
-// faster than the line sends, at most a small burst ahead of it: whatever
-// buffer lies between, only that burst is on its way when DSR drops.
+// faster than the line sends, at most a cushion ahead of it: whatever buffer
+// lies between, only the cushion is on its way when DSR drops.
 //
 // lineFree is the moment the line will have sent every byte written so far.
 // Each byte adds one character time, taken a little longer than nominal so
@@ -22,43 +24,52 @@ class LineAccount {
 public:
     // Share of a character time added for clock drift, in thousandths.
     static constexpr int kDriftMargin = 20;
+    // The most bytes the line may hold by the account when a burst has been
+    // written: half the 16 bytes of room a busy printer keeps, so that what
+    // is on its way when DSR drops always fits. The rest of the printer's
+    // room is left for clock drift and a DSR change seen late.
+    static constexpr int kCushionBytes = 8;
 
     explicit LineAccount(qint64 nominalCharacterNs);
 
     qint64 characterNs() const { return m_characterNs; }
-    // How far ahead of the line the loop may be when it writes a byte.
-    qint64 burstNs() const { return 2 * m_characterNs; }
     qint64 lineFree() const { return m_lineFree; }
-
-    // A byte may go now: the line is at most a burst behind.
-    bool mayWrite(qint64 now) const { return m_lineFree - now <= burstNs(); }
-    // When the loop wakes to write the next burst: with one character left
-    // on the line, so a wake-up a little late still finds it busy and one
-    // wake-up serves two bytes.
-    qint64 nextWakeAt() const { return m_lineFree - m_characterNs; }
-    void wrote(qint64 now);
+    // Bytes that may be written at now without the line holding more than
+    // the cushion.
+    int room(qint64 now) const;
+    // The bytes written per wake-up while the line is free: most of the
+    // cushion, less on a machine whose wake-ups come late, so that what is
+    // left on the line outlasts such a late wake-up.
+    int burst() const;
+    // A wake-up came this long after its time.
+    void wokeLate(qint64 lateNs);
+    // When room() reaches bytes (at most the cushion).
+    qint64 roomAt(int bytes) const;
+    void wrote(qint64 now, int bytes);
 
     // Bytes that the account still has on the line at now, the one being
     // shifted out included.
     int onLine(qint64 now) const;
-    // The driver holds more than the account has on the line: the line does
-    // not move (XOFF, CTS low, a stalled adapter). A driver may report a
-    // byte that has just left a little late; that much is allowed for.
-    bool held(qint64 now, int outQueue) const;
+    // What the driver's queue may count without the line being held: the
+    // bytes on the line, and those that left within an adapter's report lag
+    // (a USB serial driver counts a transfer in flight for about a
+    // millisecond after its bytes went out).
+    int queueAllowed(qint64 now) const;
     // Every byte written has left, by the account.
     bool sent(qint64 now) const { return now >= m_lineFree; }
 
 private:
-    friend quint8 SendPacedByte(class PacedPort&, LineAccount&, quint8, qint64, bool);
+    friend quint8 SendPacedFrame(PacedPort&, LineAccount&, const char*, int, int&, qint64, bool);
     qint64 m_characterNs;
     qint64 m_lineFree;
-    // DSR on and the queue moving, as read just before this moment.
-    qint64 m_clearUntil = 0;
+    qint64 m_lateNs = 0;
+    // How long the printer's last two busy spells lasted, as the loop saw them.
+    qint64 m_busyNs[2] = {0, 0};
 };
 
 // What the byte loop needs of a serial port and of the time. The program's
-// port reads the serial control and sleeps (dispatching window events every
-// few milliseconds); tests give it a fake clock and a modelled printer.
+// port reads the serial control and sleeps on the send's own thread; tests
+// give it a fake clock and a modelled printer.
 class PacedPort {
 public:
     virtual ~PacedPort() = default;
@@ -68,8 +79,9 @@ public:
     virtual int outQueue() = 0;
     // The transmitter is empty where the driver tells (true where it cannot).
     virtual bool transmitterEmpty() = 0;
-    // False: the driver took nothing (its buffer is full).
-    virtual bool write(quint8 byte) = 0;
+    // Writes up to count bytes at once; returns how many the driver took (0:
+    // its buffer is full), -1 when the port failed.
+    virtual int write(const char* data, int count) = 0;
     // Sleeps until at (or earlier); never past the moment given.
     virtual void sleepUntil(qint64 at) = 0;
 };
@@ -77,15 +89,21 @@ public:
 // Result bits, as the retry box reports them.
 enum : quint8 { kLineBusy = 1, kLineNotEmpty = 2, kLineTimeOut = 4 };
 
-// Writes one byte once DSR is on (with DTR/DSR flow), the account has room
-// and the driver's queue is not held; before deadline, or not at all. The
-// byte is never written while DSR is off: a failed byte is sent by the next
-// call for it. Returns 0 when written, else the result bits.
-quint8 SendPacedByte(PacedPort& port, LineAccount& account, quint8 value, qint64 deadline, bool dtrDsr);
-
-// After the last byte of a frame: waits until the account's line is free,
-// the driver's queue is empty and the transmitter is empty. Returns 0, or
-// kLineNotEmpty | kLineTimeOut when that did not happen before deadline.
-quint8 FinishPacedFrame(PacedPort& port, LineAccount& account, qint64 deadline);
+// Sends the bytes of a frame from sent on, paced by the account: each burst
+// (one write) goes once DSR has been read on (with DTR/DSR flow) and the
+// driver's queue is within what the account allows, and fills the line up
+// to the cushion. A byte
+// is never written while DSR is off, and a byte written is never written
+// again: sent counts the bytes written, so a failed call is taken up by the
+// next one where it stopped. Once every byte is written, waits until the
+// account's line is free, the driver's queue is empty and the transmitter is
+// empty. Each step has timeoutNs: a byte from the moment the one before it
+// was written (or from the call), the end from the last byte. Returns 0 when
+// the frame has gone, else the result bits of the step that did not happen
+// in time: kLineBusy for DSR off, kLineNotEmpty for a queue that stayed
+// above the account's (a held line), a failed
+// port or a frame's end that did not come, kLineTimeOut for the time-out.
+quint8 SendPacedFrame(PacedPort& port, LineAccount& account, const char* data, int size, int& sent,
+                      qint64 timeoutNs, bool dtrDsr);
 
 }  // namespace vx

@@ -272,18 +272,28 @@ int TermiosSerial::Input()
     return -1;
 }
 
-bool TermiosSerial::Output(quint8 byte)
+int SerialControl::OutputBytes(const char* data, int count)
 {
-    if (m_fd < 0) return false;
+    int took = 0;
+    while (took < count && Output(static_cast<quint8>(data[took]))) ++took;
+    return took > 0 || PortOpen() ? took : -1;
+}
+
+bool TermiosSerial::Output(quint8 byte) { return OutputBytes(reinterpret_cast<const char*>(&byte), 1) == 1; }
+
+int TermiosSerial::OutputBytes(const char* data, int count)
+{
+    if (m_fd < 0) return -1;
+    if (count <= 0) return 0;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const ssize_t r = ::write(m_fd, &byte, 1);
-        if (r == 1) return true;
+        const ssize_t r = ::write(m_fd, data, static_cast<size_t>(count));
+        if (r > 0) return static_cast<int>(r);
         if (r < 0 && errno == EINTR) continue;
-        if (r < 0 && errno == EAGAIN) return false;  // output full: the caller's output-count wait decides
+        if (r < 0 && errno == EAGAIN) return 0;  // output full: the caller's queue watch decides
         closeAfterHangup(r < 0 ? errno : EIO);
-        return false;
+        return -1;
     }
-    return false;
+    return 0;
 }
 
 void TermiosSerial::closeAfterHangup(int error)

@@ -1,5 +1,8 @@
 #pragma once
+#include <QCoreApplication>
 #include <QString>
+#include <QThread>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -8,7 +11,9 @@ namespace vx {
 
 // The serial communications control the program drives: a port number, a
 // settings text such as "19200,n,8,1", handshaking, the RTS line, open/close,
-// the buffer counts, one-byte reads and writes, and the DSR line.
+// the buffer counts, one-byte reads and writes, and the DSR line. A send
+// drives it from a thread of its own while the window's thread waits; the
+// control is used by one thread at a time.
 class SerialControl {
 public:
     enum Handshake { None = 0, XonXoff = 1 };
@@ -31,6 +36,9 @@ public:
     // One byte from the input buffer; -1 when none is waiting.
     virtual int Input() = 0;
     virtual bool Output(quint8 byte) = 0;
+    // Writes up to count bytes at once (one write, for a burst): how many the
+    // port took, 0 when its buffer is full, -1 when it failed or is closed.
+    virtual int OutputBytes(const char* data, int count);
     virtual bool DSRHolding() = 0;
     // The transmitter has sent its last bit, where the driver can tell
     // (TIOCSERGETLSR); true where it cannot.
@@ -73,6 +81,7 @@ public:
     void discardOutput() override;
     int Input() override;
     bool Output(quint8 byte) override;
+    int OutputBytes(const char* data, int count) override;
     bool DSRHolding() override;
     bool TransmitterEmpty() override;
     QString lastError() const override { return m_error; }
@@ -101,8 +110,31 @@ private:
     QString m_effective;
 };
 
+// A flag that a test's timer may set while a send reads it on its own
+// thread; it reads and copies as a bool.
+class SharedFlag {
+public:
+    SharedFlag(bool on = false) : m_on(on) {}
+    SharedFlag(const SharedFlag& other) : m_on(other.m_on.load()) {}
+    SharedFlag& operator=(bool on)
+    {
+        m_on.store(on);
+        return *this;
+    }
+    SharedFlag& operator=(const SharedFlag& other) { return *this = bool(other); }
+    operator bool() const { return m_on.load(); }
+
+private:
+    std::atomic<bool> m_on;
+};
+
 // A serial control for tests: bytes written are collected, replies are queued,
-// and DSR, the output count and open failures are set by the test.
+// and DSR, the output count and open failures are set by the test. The
+// test's callbacks and the bytes written live on the application's thread
+// (they touch the window and the test's own state): a call from the send's
+// thread runs them there, while the window's thread waits for the send.
+// A test whose callbacks touch only what the send's thread may (a modelled
+// line) sets anyThread, and they run on the thread that calls.
 class FakeSerial final : public SerialControl {
 public:
     void setRTSEnable(bool on) override { rts = on; }
@@ -123,7 +155,13 @@ public:
     void discardInput() override { input.clear(); }
     // stuck: a queue that holds one byte and never drains, as a line held
     // by XOFF or a stalled adapter shows; outQueue, when set, models one.
-    int OutBufferCount() override { return stuckOutput ? 1 : outQueue ? outQueue() : 0; }
+    int OutBufferCount() override
+    {
+        if (stuckOutput) return 1;
+        int n = 0;
+        if (outQueue) onAppThread([&] { n = outQueue(); });
+        return n;
+    }
     void discardOutput() override {}
     int Input() override
     {
@@ -132,20 +170,39 @@ public:
         input.remove(0, 1);
         return b;
     }
-    bool Output(quint8 byte) override
+    bool Output(quint8 byte) override { return OutputBytes(reinterpret_cast<const char*>(&byte), 1) == 1; }
+    int OutputBytes(const char* data, int count) override
+    {
+        if (!isOpen) return -1;
+        onAppThread([&] {
+            for (int i = 0; i < count; ++i) {
+                written.append(data[i]);
+                if (onOutput) onOutput(static_cast<quint8>(data[i]));
+            }
+        });
+        return count;
+    }
+    bool DSRHolding() override
     {
         if (!isOpen) return false;
-        written.append(static_cast<char>(byte));
-        if (onOutput) onOutput(byte);
-        return true;
+        bool on = dsr;
+        if (dsrLine) onAppThread([&] { on = dsrLine(); });
+        return on;
     }
-    bool DSRHolding() override { return isOpen && (dsrLine ? dsrLine() : dsr); }
-    bool TransmitterEmpty() override { return transmitterEmpty ? transmitterEmpty() : true; }
+    bool TransmitterEmpty() override
+    {
+        bool empty = true;
+        if (transmitterEmpty) onAppThread([&] { empty = transmitterEmpty(); });
+        return empty;
+    }
     QString lastError() const override { return error; }
     int lastOpenErrno() const override { return failOpen ? openErrno : 0; }
     QString lastOpenDevice() const override { return device; }
 
-    bool isOpen = false, rts = false, dsr = true, stuckOutput = false;
+    // Set from a test's timer while a send runs on its own thread.
+    SharedFlag isOpen = false, dsr = true, stuckOutput = false;
+    bool anyThread = false;
+    bool rts = false;
     bool failOpen = false, failClose = false;
     int openErrno = 0;  // the reason a failed open gives, with device
     QString device = QStringLiteral("/dev/ttyS0"), error;
@@ -154,6 +211,15 @@ public:
     std::function<int()> outQueue;
     // When set, the DSR line and the transmitter's state come from these.
     std::function<bool()> dsrLine, transmitterEmpty;
+
+private:
+    template <class F>
+    void onAppThread(F&& f)
+    {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (anyThread || !app || QThread::currentThread() == app->thread()) f();
+        else QMetaObject::invokeMethod(app, std::forward<F>(f), Qt::BlockingQueuedConnection);
+    }
 };
 
 }  // namespace vx
