@@ -97,7 +97,7 @@ private slots:
         QCOMPARE(com.Input(), 0x0A);
         QCOMPARE(com.Input(), -1);
         QVERIFY(com.PortOpen());  // nothing waiting is not a hang-up
-        ::write(pty.master, "junk", 4);
+        QCOMPARE(::write(pty.master, "junk", 4), ssize_t(4));
         QTRY_COMPARE(com.InBufferCount(), 4);
         com.discardInput();
         QCOMPARE(com.InBufferCount(), 0);
