@@ -17,16 +17,34 @@
  *   at its own pace; it drops DSR (TIOCMGET) when only a set room is left
  *   and raises it again once it has drained down to a set fill. A byte that
  *   comes while the buffer is full is lost.
- * The bytes themselves go to the pseudo-terminal at once.
+ * The bytes themselves go to the pseudo-terminal when the benchmark reads
+ * the figures, after the send: a write to a pseudo-terminal wakes the
+ * kernel's worker that hands the bytes to the far end, on the writer's CPU,
+ * and that worker preempts the writer in nearly every write. On a loaded
+ * machine a thread preempted so can wait for the next scheduler tick (4 ms
+ * at 250 Hz) before it runs again, inside its write. A UART driver's or a
+ * USB serial driver's write wakes no task, so the model's write does not
+ * either; a zero-length write still asks the device, so that a hung-up port
+ * fails as it would.
+ *
+ * VELNORIX_BENCH_TRACE=dir writes, for every case, a line to dir/summary.txt
+ * (the line's idle time and longest idle spell, writes that took more than
+ * 0.5 ms, wake-ups that came more than 0.5 ms late and those of them that
+ * waited on the run queue) and, for a case with an idle spell over 3 ms,
+ * every call seen to dir/case-N.txt. Reading the run-queue time at every
+ * sleep costs some CPU time: the CPU figures are not the ones to quote.
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <stdarg.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -63,6 +81,97 @@ static long long outqPolls, sleeps, longestIdleNs;
 /* The program's CPU time (all its threads) at the first write and when the
  * transmitter was last seen empty (the send's end), and that moment. */
 static long long cpuAtFirstNs, cpuAtEmptyNs, emptySeenNs;
+
+/* The trace: what the send's calls saw, one event each. */
+#define TRACE (1 << 16)
+struct TraceEvent {
+    long long at;
+    char kind; /* w write, q TIOCOUTQ, d TIOCMGET, S sleep (a: until), W woken (a: how late) */
+    long long a, b;
+    long long runQueueNs; /* S and W: the thread's time on the run queue so far */
+};
+static struct TraceEvent trace[TRACE];
+static unsigned traceCount;
+static int traceOn = -1, traceCase;
+static long long idleFrom, idleTo; /* the longest idle spell */
+
+static long long runQueueNs(void)
+{
+    char path[64], line[128];
+    long long run = 0, waited = 0;
+    snprintf(path, sizeof path, "/proc/self/task/%ld/schedstat", (long)syscall(SYS_gettid));
+    FILE* f = fopen(path, "r");
+    if (f) {
+        if (fgets(line, sizeof line, f) && sscanf(line, "%lld %lld", &run, &waited) != 2) waited = 0;
+        fclose(f);
+    }
+    return waited;
+}
+
+static void traceEvent(char kind, long long a, long long b, long long at)
+{
+    if (traceOn < 0) traceOn = getenv("VELNORIX_BENCH_TRACE") != NULL;
+    if (!traceOn) return;
+    struct TraceEvent* e = &trace[traceCount++ % TRACE];
+    e->at = at;
+    e->kind = kind;
+    e->a = a;
+    e->b = b;
+    e->runQueueNs = kind == 'S' || kind == 'W' ? runQueueNs() : 0;
+}
+
+static void writeTrace(void)
+{
+    const char* dir = getenv("VELNORIX_BENCH_TRACE");
+    if (!dir) return;
+    const unsigned from = traceCount > TRACE ? traceCount - TRACE : 0;
+    int slowWrites = 0, lateWakes = 0, queuedWakes = 0;
+    long long slowNs = 0, lateNs = 0, before = 0, queuedBefore = 0;
+    for (unsigned i = from; i != traceCount; ++i) {
+        const struct TraceEvent* e = &trace[i % TRACE];
+        if (e->kind == 'w' && before > 0 && e->at - before > 500000) {
+            ++slowWrites;
+            slowNs += e->at - before;
+        }
+        if (e->kind == 'W' && e->a > 500000) {
+            ++lateWakes;
+            lateNs += e->a;
+            if (e->runQueueNs - queuedBefore > 400000) ++queuedWakes;
+        }
+        if (e->kind == 'S' || e->kind == 'W') queuedBefore = e->runQueueNs;
+        before = e->at;
+    }
+    char path[4096];
+    snprintf(path, sizeof path, "%s/summary.txt", dir);
+    FILE* f = fopen(path, "a");
+    if (f) {
+        fprintf(f,
+                "case %d: idle %.1f ms, longest spell %.1f ms; %d slow writes (%.1f ms); %d late wake-ups (%.1f ms), "
+                "%d of them on the run queue\n",
+                traceCase, readyIdleNs / 1e6, longestIdleNs / 1e6, slowWrites, slowNs / 1e6, lateWakes, lateNs / 1e6,
+                queuedWakes);
+        fclose(f);
+    }
+    if (longestIdleNs <= 3000000) return;
+    snprintf(path, sizeof path, "%s/case-%d.txt", dir, traceCase);
+    f = fopen(path, "w");
+    if (!f) return;
+    fprintf(f, "longest idle spell %.3f..%.3f ms from the first write; '>' within 20 ms before it to 5 ms after\n",
+            (idleFrom - firstWriteNs) / 1e6, (idleTo - firstWriteNs) / 1e6);
+    before = firstWriteNs;
+    queuedBefore = 0;
+    for (unsigned i = from; i != traceCount; ++i) {
+        const struct TraceEvent* e = &trace[i % TRACE];
+        const int near = e->at >= idleFrom - 20000000 && e->at <= idleTo + 5000000;
+        fprintf(f, "%c%12.3f +%8.3f %c %lld %lld", near ? '>' : ' ', (e->at - firstWriteNs) / 1e6,
+                (e->at - before) / 1e6, e->kind, e->a, e->b);
+        if (e->kind == 'W') fprintf(f, " queued %.3f", (e->runQueueNs - queuedBefore) / 1e6);
+        if (e->kind == 'S' || e->kind == 'W') queuedBefore = e->runQueueNs;
+        fputc('\n', f);
+        before = e->at;
+    }
+    fclose(f);
+}
 
 static long long cpuNs(void)
 {
@@ -156,7 +265,11 @@ static void advance(long long now)
             if (!offAtGap) idle = start - wireEnd;
             else if (readyAt > lastDropAt && readyAt <= start) idle = start - readyAt;
             readyIdleNs += idle;
-            if (idle > longestIdleNs) longestIdleNs = idle;
+            if (idle > longestIdleNs) {
+                longestIdleNs = idle;
+                idleFrom = start - idle;
+                idleTo = start;
+            }
         }
         wireEnd = arrives;
         print(arrives);
@@ -202,16 +315,47 @@ typedef int (*SleepFn)(clockid_t, int, const struct timespec*, struct timespec*)
     static type real_##name; \
     if (!real_##name) real_##name = (type)dlsym(RTLD_NEXT, #name)
 
+/* The bytes written since the far end was last given them. */
+static char passOn[RING];
+static size_t passOnCount;
+static int passOnFd = -1;
+
+static void passBytesOn(void)
+{
+    static WriteFn realWrite;
+    if (!realWrite) realWrite = (WriteFn)dlsym(RTLD_NEXT, "write");
+    size_t done = 0;
+    while (done < passOnCount) {
+        const ssize_t k = realWrite(passOnFd, passOn + done, passOnCount - done);
+        if (k > 0) {
+            done += (size_t)k;
+        } else if (k < 0 && (errno == EAGAIN || errno == EINTR)) {
+            usleep(1000); /* the far end reads every few milliseconds */
+        } else {
+            break;
+        }
+    }
+    passOnCount = 0;
+}
+
 ssize_t write(int fd, const void* buf, size_t n)
 {
     REAL(write, WriteFn);
-    if (isModelled(fd) && unsent() + (long long)n >= RING) {
+    if (!isModelled(fd)) return real_write(fd, buf, n);
+    if (unsent() + (long long)n >= RING) {
         errno = EAGAIN; /* the driver's buffer is full */
         return -1;
     }
-    const ssize_t r = real_write(fd, buf, n);
-    if (r > 0 && isModelled(fd)) {
+    const ssize_t probe = real_write(fd, buf, 0);
+    if (probe < 0) return probe;
+    if (passOnCount + n > sizeof passOn || (passOnFd >= 0 && passOnFd != fd)) passBytesOn();
+    memcpy(passOn + passOnCount, buf, n);
+    passOnCount += n;
+    passOnFd = fd;
+    const ssize_t r = (ssize_t)n;
+    if (r > 0) {
         const long long now = nowNs();
+        traceEvent('w', (long long)n, unsent(), now);
         advance(now);
         if (bytesWritten == 0) {
             firstWriteNs = now;
@@ -242,12 +386,15 @@ int ioctl(int fd, unsigned long request, ...)
         const int lagging = inFlight(now);
         if (lagging > q) q = lagging;
         *(int*)arg = q > 0 ? q : 0;
+        traceEvent('q', *(int*)arg, unsent(), now);
         return 0;
     }
     if (request == TIOCMGET) {
         int probe = 0;
         if (real_ioctl(fd, TIOCOUTQ, &probe) != 0) return -1;
-        advance(nowNs());
+        const long long now = nowNs();
+        advance(now);
+        traceEvent('d', dsrOn, fill, now);
         *(int*)arg = TIOCM_CTS | TIOCM_CAR | (dsrOn ? TIOCM_DSR : 0);
         return 0;
     }
@@ -285,7 +432,10 @@ int tcflush(int fd, int queue)
     if ((queue == TCOFLUSH || queue == TCIOFLUSH) && isModelled(fd)) {
         /* The driver's queue is discarded; the hidden buffer still goes. */
         advance(nowNs());
-        while (unsent() > hidden) --head;
+        while (unsent() > hidden) {
+            --head;
+            if (passOnCount > 0) --passOnCount; /* the far end never gets it */
+        }
     }
     return real_tcflush(fd, queue);
 }
@@ -302,7 +452,12 @@ int clock_nanosleep(clockid_t clock, int flags, const struct timespec* t, struct
 {
     REAL(clock_nanosleep, SleepFn);
     ++sleeps;
-    return real_clock_nanosleep(clock, flags, t, rest);
+    const long long until = t->tv_sec * 1000000000LL + t->tv_nsec;
+    traceEvent('S', until, flags, nowNs());
+    const int r = real_clock_nanosleep(clock, flags, t, rest);
+    const long long woken = nowNs();
+    traceEvent('W', (flags & TIMER_ABSTIME) ? woken - until : 0, r, woken);
+    return r;
 }
 
 /* For the benchmark, found with dlsym. A new printer: empty line, the
@@ -324,6 +479,9 @@ void velnorix_uart_model_setup(int hiddenBytes, int size, int room, int resume, 
     printCredit = 0;
     readyAt = lastDropAt = 0;
     sinceDrop = 0;
+    traceCount = 0;
+    idleFrom = idleTo = 0;
+    ++traceCase;
     firstWriteNs = bytesWritten = delivered = lost = drops = mostAfterDrop = readyIdleNs = 0;
     outqPolls = sleeps = longestIdleNs = 0;
     cpuAtFirstNs = cpuAtEmptyNs = emptySeenNs = 0;
@@ -338,6 +496,7 @@ struct velnorix_uart_stats {
 
 void velnorix_uart_model_stats(struct velnorix_uart_stats* s)
 {
+    passBytesOn();
     advance(nowNs());
     s->bytes = bytesWritten;
     s->delivered = delivered;
@@ -354,4 +513,5 @@ void velnorix_uart_model_stats(struct velnorix_uart_stats* s)
     s->sendCpuNs = cpuAtEmptyNs - cpuAtFirstNs;
     s->sendNs = emptySeenNs - firstWriteNs;
     s->pending = unsent();
+    writeTrace();
 }
