@@ -2,6 +2,7 @@
 
 #include "link/core/LanCore.h"
 #include "platform/core/LocalNetwork.h"
+#include "shell/core/Common.h"
 
 namespace vx {
 
@@ -16,7 +17,7 @@ QString GetMACAddress(std::array<quint8, 6>& Mac)
 QString GetLocalIPAddress(std::array<quint8, 4>& IP)
 {
     std::array<quint8, 4> found{};
-    if (!HostIPv4Address(found)) return {};
+    if (!HostIPv4Address(found, qMax(1, Common.IfTimeOut) * 1000)) return {};
     IP = found;
     return IpText(found);
 }

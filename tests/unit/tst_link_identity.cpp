@@ -2,8 +2,11 @@
 #include "link/IP_MAC.h"
 #include "link/core/LanCore.h"
 #include "platform/core/LocalNetwork.h"
+#include "shell/core/Common.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -11,8 +14,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace vx;
@@ -34,6 +43,16 @@ QStringList upAdapterMacs()
     }
     return macs;
 }
+// A window's timer: counts its 20 ms ticks while it lives.
+struct Ticks {
+    int count = 0;
+    QTimer timer;
+    Ticks()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] { ++count; });
+        timer.start(20);
+    }
+};
 }  // namespace
 
 class TestLinkIdentity : public QObject {
@@ -179,6 +198,78 @@ private slots:
         runInPrivateNetwork(hosts, "");
     }
 
+    // A look-up that does not end in time gives nothing, the window's
+    // events go on meanwhile, and no second look-up starts while it still
+    // runs; once it has ended, the next one runs.
+    void lookUpIsBounded()
+    {
+        static std::atomic<bool> release{false};
+        static std::atomic<int> started{0};
+        release = false;
+        started = 0;
+        const Ipv4Octets slowAddress{192, 0, 2, 1}, fastAddress{192, 0, 2, 2};
+        const auto slow = [slowAddress] {
+            ++started;
+            for (int i = 0; i < 1000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return QList<Ipv4Octets>{slowAddress};
+        };
+        const auto fast = [fastAddress] {
+            ++started;
+            return QList<Ipv4Octets>{fastAddress};
+        };
+        QCOMPARE(BoundedLookUp(2000, fast), QList<Ipv4Octets>{fastAddress});
+
+        const Ticks ticks;
+        QElapsedTimer took;
+        took.start();
+        QCOMPARE(BoundedLookUp(300, slow), QList<Ipv4Octets>{});
+        QVERIFY2(took.elapsed() >= 290 && took.elapsed() < 1500, qPrintable(QString::number(took.elapsed())));
+        QVERIFY2(ticks.count >= 8, qPrintable(QString::number(ticks.count)));
+        QCOMPARE(started.load(), 2);
+
+        took.restart();
+        QCOMPARE(BoundedLookUp(2000, fast), QList<Ipv4Octets>{});
+        QVERIFY(took.elapsed() < 200);
+        QCOMPARE(started.load(), 2);
+
+        release = true;
+        QElapsedTimer wait;
+        wait.start();
+        QList<Ipv4Octets> next;
+        while ((next = BoundedLookUp(2000, fast)).isEmpty() && wait.elapsed() < 5000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        QCOMPARE(next, QList<Ipv4Octets>{fastAddress});
+    }
+
+    // A host name missing from the hosts file goes to the name server; one
+    // that never answers holds the resolver for several seconds, and the
+    // start waits no longer than the interface time-out for it.
+    void silentNameServer()
+    {
+        if (inPrivateNetwork()) {
+            QVERIFY(takeOwnHostName());
+            // The name server: a socket on the private loopback that never reads.
+            const int server = ::socket(AF_INET, SOCK_DGRAM, 0);
+            QVERIFY(server >= 0);
+            sockaddr_in at{};
+            at.sin_family = AF_INET;
+            at.sin_port = htons(53);
+            at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            QVERIFY2(::bind(server, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0, std::strerror(errno));
+            Common.IfTimeOut = 1;
+            const Ticks ticks;
+            QElapsedTimer took;
+            took.start();
+            std::array<quint8, 4> ip{};
+            QCOMPARE(GetLocalIPAddress(ip), QString());
+            QVERIFY2(took.elapsed() < 2500, qPrintable(QString::number(took.elapsed())));
+            QVERIFY2(ticks.count >= 25, qPrintable(QString::number(ticks.count)));
+            ::close(server);
+            return;
+        }
+        runInPrivateNetwork("127.0.0.1 localhost\n", "", "nameserver 127.0.0.1\noptions timeout:4 attempts:2\n");
+    }
+
 private:
     static bool inPrivateNetwork() { return qEnvironmentVariableIsSet("VX_PRIVATE_NETWORK"); }
 
@@ -212,7 +303,9 @@ private:
     // given hosts file alone (so no look-up leaves the machine), and only the
     // loopback and what setup adds exist. Skips where such namespaces cannot
     // be made.
-    static void runInPrivateNetwork(const QByteArray& hosts, const QString& setup)
+    // With resolvConf, names the hosts file lacks go to the name servers it
+    // lists (on the private loopback).
+    static void runInPrivateNetwork(const QByteArray& hosts, const QString& setup, const QByteArray& resolvConf = {})
     {
         const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
         const QString ipTool = QStandardPaths::findExecutable(QStringLiteral("ip"));
@@ -224,11 +317,13 @@ private:
             return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
         };
         QVERIFY(put("hosts", hosts));
-        QVERIFY(put("nsswitch.conf", "hosts: files\n"));
+        QVERIFY(put("nsswitch.conf", resolvConf.isEmpty() ? "hosts: files\n" : "hosts: files dns\n"));
+        QVERIFY(put("resolv.conf", resolvConf));
         QVERIFY(QDir(dir.path()).mkdir("empty"));
         const QString script = QStringLiteral(
             "mount --bind \"$VX_DIR/hosts\" /etc/hosts || exit 77; "
             "mount --bind \"$VX_DIR/nsswitch.conf\" /etc/nsswitch.conf || exit 77; "
+            "[ ! -s \"$VX_DIR/resolv.conf\" ] || mount --bind \"$VX_DIR/resolv.conf\" /etc/resolv.conf || exit 77; "
             // A name service cache would look names up outside.
             "for d in /run/nscd /var/run/nscd; do [ ! -d $d ] || mount --bind \"$VX_DIR/empty\" $d || exit 77; done; "
             "ip link set lo up || exit 77; ") + setup + QStringLiteral("exec \"$0\" \"$1\"");

@@ -1,6 +1,17 @@
 #include "LocalNetwork.h"
 
+#include "Clock.h"
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <csignal>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <pthread.h>
+#include <system_error>
+#include <thread>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netdb.h>
@@ -108,9 +119,75 @@ bool FirstAdapterMac(std::array<quint8, 6>& mac)
     return true;
 }
 
-bool HostIPv4Address(Ipv4Octets& ip)
+namespace {
+struct LookUpRun {
+    std::mutex m;
+    bool done = false;
+    QList<Ipv4Octets> result;
+};
+
+// A look-up that ran out of time and may still be running.
+std::shared_ptr<LookUpRun>& leftBehind()
 {
-    const auto chosen = ChooseLocalIPv4(HostNameIPv4Addresses(), LocalAdapters());
+    static std::shared_ptr<LookUpRun> run;
+    return run;
+}
+
+bool ended(LookUpRun& run)
+{
+    std::lock_guard<std::mutex> l(run.m);
+    return run.done;
+}
+}  // namespace
+
+QList<Ipv4Octets> BoundedLookUp(int timeoutMs, const std::function<QList<Ipv4Octets>()>& lookUp)
+{
+    std::shared_ptr<LookUpRun>& previous = leftBehind();
+    if (previous && !ended(*previous)) return {};
+    previous.reset();
+    auto run = std::make_shared<LookUpRun>();
+    // The thread starts with the end signals blocked: they are the window
+    // thread's to take.
+    sigset_t block, before;
+    sigfillset(&block);
+    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP}) sigdelset(&block, s);
+    pthread_sigmask(SIG_BLOCK, &block, &before);
+    bool started = true;
+    try {
+        std::thread([run, lookUp] {
+            QList<Ipv4Octets> found = lookUp();
+            std::lock_guard<std::mutex> l(run->m);
+            run->result = std::move(found);
+            run->done = true;
+        }).detach();
+    } catch (const std::system_error&) {
+        started = false;  // no thread to be had: no look-up either
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (!started) return {};
+    // A look-up from /etc/hosts ends within a millisecond or so; a short
+    // poll keeps this simple and costs nothing beside the resolver's waits.
+    const Deadline end(qMax(0, timeoutMs));
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> l(run->m);
+            if (run->done) return run->result;
+        }
+        if (end.passed()) break;
+        const int slice = int(qMin<qint64>(end.remaining(), 5));
+        if (QCoreApplication::instance()) {
+            DoEvents(slice);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(slice));
+        }
+    }
+    previous = run;
+    return {};
+}
+
+bool HostIPv4Address(Ipv4Octets& ip, int timeoutMs)
+{
+    const auto chosen = ChooseLocalIPv4(BoundedLookUp(timeoutMs, HostNameIPv4Addresses), LocalAdapters());
     if (!chosen) return false;
     ip = *chosen;
     return true;

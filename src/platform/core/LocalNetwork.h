@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <array>
+#include <functional>
 #include <optional>
 
 namespace vx {
@@ -24,6 +25,12 @@ struct NetAdapter {
 QList<NetAdapter> LocalAdapters();
 // The IPv4 addresses the host's own name resolves to, in the resolver's order.
 QList<Ipv4Octets> HostNameIPv4Addresses();
+// Runs lookUp on a thread of its own for at most timeoutMs while the calling
+// thread serves its events: a host name that is not in /etc/hosts goes to
+// the name servers, and one that does not answer holds a look-up for tens
+// of seconds. Nothing when the time ran out; the look-up left behind ends
+// on its own, and none other starts before it has.
+QList<Ipv4Octets> BoundedLookUp(int timeoutMs, const std::function<QList<Ipv4Octets>()>& lookUp);
 
 // The adapter whose MAC address is shown: the first that is not a loopback
 // and has a six-byte address other than zeros (tunnels and dummies carry
@@ -35,8 +42,10 @@ int ShownAdapterIndex(const QList<NetAdapter>& adapters);
 std::optional<Ipv4Octets> ChooseLocalIPv4(const QList<Ipv4Octets>& hostNameAddresses,
                                           const QList<NetAdapter>& adapters);
 
-// The two above on this machine; false when nothing is found.
+// The two above on this machine; false when nothing is found. The host
+// name's look-up has at most timeoutMs (BoundedLookUp); without it the
+// shown adapter's address is taken.
 bool FirstAdapterMac(std::array<quint8, 6>& mac);
-bool HostIPv4Address(Ipv4Octets& ip);
+bool HostIPv4Address(Ipv4Octets& ip, int timeoutMs);
 
 }  // namespace vx
