@@ -20,7 +20,7 @@
  * The bytes themselves go to the pseudo-terminal when the benchmark reads
  * the figures, after the send: a write to a pseudo-terminal wakes the
  * kernel's worker that hands the bytes to the far end, on the writer's CPU,
- * and that worker preempts the writer in nearly every write. On a loaded
+ * and that worker preempts the writer in most writes. On a loaded
  * machine a thread preempted so can wait for the next scheduler tick (4 ms
  * at 250 Hz) before it runs again, inside its write. A UART driver's or a
  * USB serial driver's write wakes no task, so the model's write does not

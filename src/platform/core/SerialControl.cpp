@@ -108,6 +108,14 @@ bool TermiosSerial::setPortOpen(bool open)
             // The exclusive mark stays on a terminal that another descriptor
             // keeps alive (a pseudo-terminal's far end); take it off first.
             (void)::ioctl(m_fd, TIOCNXCL);
+            // What a held line kept back in the driver's queue (the
+            // printer's XOFF, a send given up) is discarded, as a closed
+            // port's buffers are: the driver would otherwise hold the close
+            // until it drained, up to its closing wait of 30 s, with the
+            // window frozen. Only then: a pseudo-terminal's flush would also
+            // drop what its far end has not read yet.
+            int queued = 0;
+            if (::ioctl(m_fd, TIOCOUTQ, &queued) == 0 && queued > 0) (void)tcflush(m_fd, TCOFLUSH);
             if (::close(m_fd) != 0 && errno != EINTR) m_error = errorText(errno);
             m_fd = -1;
         }
