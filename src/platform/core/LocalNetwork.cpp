@@ -3,6 +3,8 @@
 #include "Clock.h"
 
 #include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
 
 #include <chrono>
 #include <csignal>
@@ -124,6 +126,7 @@ struct LookUpRun {
     std::mutex m;
     bool done = false;
     QList<Ipv4Octets> result;
+    QObject* waker = nullptr;  // set while the calling thread dispatches
 };
 
 // A look-up that ran out of time and may still be running.
@@ -159,28 +162,31 @@ QList<Ipv4Octets> BoundedLookUp(int timeoutMs, const std::function<QList<Ipv4Oct
             std::lock_guard<std::mutex> l(run->m);
             run->result = std::move(found);
             run->done = true;
+            // Ends the caller's wait in the event loop at once.
+            if (run->waker) QMetaObject::invokeMethod(run->waker, [] {}, Qt::QueuedConnection);
         }).detach();
     } catch (const std::system_error&) {
         started = false;  // no thread to be had: no look-up either
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (!started) return {};
-    // A look-up from /etc/hosts ends within a millisecond or so; a short
-    // poll keeps this simple and costs nothing beside the resolver's waits.
+    const bool dispatch = QCoreApplication::instance() != nullptr;
+    QObject waker;
     const Deadline end(qMax(0, timeoutMs));
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> l(run->m);
-            if (run->done) return run->result;
-        }
-        if (end.passed()) break;
-        const int slice = int(qMin<qint64>(end.remaining(), 5));
-        if (QCoreApplication::instance()) {
-            DoEvents(slice);
+    std::unique_lock<std::mutex> l(run->m);
+    if (dispatch) run->waker = &waker;
+    while (!run->done && !end.passed()) {
+        l.unlock();
+        if (dispatch) {
+            DoEvents(int(qMax<qint64>(1, end.remaining())));
         } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(slice));
+            std::this_thread::sleep_for(std::chrono::milliseconds(qMin<qint64>(end.remaining(), 5)));
         }
+        l.lock();
     }
+    run->waker = nullptr;
+    if (run->done) return run->result;
+    l.unlock();
     previous = run;
     return {};
 }
