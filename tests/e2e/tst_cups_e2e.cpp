@@ -293,15 +293,11 @@ private slots:
         QVERIFY(pid > 0);
         auto resume = qScopeGuard([pid] { ::kill(pid_t(pid), SIGCONT); });
         QVERIFY(::kill(pid_t(pid), SIGSTOP) == 0);
-        int ticks = 0;
-        QTimer tick;
-        tick.setInterval(100);
-        connect(&tick, &QTimer::timeout, this, [&] { ++ticks; });
-        tick.start();
+        vxtest::TimerTicks ticks(100);
 
         for (int send = 1; send <= 2; ++send) {
             p.boxes.clear();
-            ticks = 0;
+            ticks.count = 0;
             QElapsedTimer t;
             t.start();
             MemSwTab& tab = setSwitches(p);
@@ -312,7 +308,7 @@ private slots:
             QCOMPARE(box.text, boxHead(japanese) + QStringLiteral("\r\nhrv450 : ") + reason);
             QCOMPARE(box.icon(), unsigned(vbExclamation));
             QVERIFY2(took >= 1900 && took < 4500, qPrintable(QString::number(took)));
-            QVERIFY2(ticks >= took / 100 - 5, qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(took)));
+            QVERIFY2(ticks.count >= took / 100 - 5, qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks.count).arg(took)));
             QVERIFY2(CupsPrintQueue::workersAlive() <= 1, qPrintable(QString::number(CupsPrintQueue::workersAlive())));
         }
         QElapsedTimer t;
@@ -342,17 +338,13 @@ private slots:
         QVERIFY(pid > 0);
         auto resume = qScopeGuard([pid] { ::kill(pid_t(pid), SIGCONT); });
         QVERIFY(::kill(pid_t(pid), SIGSTOP) == 0);
-        int ticks = 0;
-        QTimer tick;
-        tick.setInterval(100);
-        connect(&tick, &QTimer::timeout, this, [&] { ++ticks; });
-        tick.start();
+        vxtest::TimerTicks ticks(100);
         QElapsedTimer t;
         t.start();
         DlgIFSet d;
         const qint64 took = t.elapsed();
         QVERIFY2(took >= 900 && took < 3000, qPrintable(QString::number(took)));
-        QVERIFY2(ticks >= took / 100 - 5, qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(took)));
+        QVERIFY2(ticks.count >= took / 100 - 5, qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks.count).arg(took)));
         QCOMPARE(d.CboPrinters->count(), 0);
         QVERIFY(!d.OptDriverIF->isEnabled());
     }

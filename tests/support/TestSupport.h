@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -119,5 +120,17 @@ bool waitFor(const std::function<bool()>& cond, int ms = 5000);
 // work, so what it holds during an operation (a close, a minimize) is
 // carried out here.
 bool runMainLoopUntil(const std::function<bool()>& cond, int ms = 5000);
+
+// A timer of the window's that counts its ticks while it lives: a wait that
+// keeps serving events lets it go on ticking.
+struct TimerTicks {
+    explicit TimerTicks(int intervalMs)
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] { ++count; });
+        timer.start(intervalMs);
+    }
+    int count = 0;
+    QTimer timer;
+};
 
 }  // namespace vxtest

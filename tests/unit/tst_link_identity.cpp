@@ -3,10 +3,10 @@
 #include "link/core/LanCore.h"
 #include "platform/core/LocalNetwork.h"
 #include "shell/core/Common.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -43,16 +43,6 @@ QStringList upAdapterMacs()
     }
     return macs;
 }
-// A window's timer: counts its 20 ms ticks while it lives.
-struct Ticks {
-    int count = 0;
-    QTimer timer;
-    Ticks()
-    {
-        QObject::connect(&timer, &QTimer::timeout, [this] { ++count; });
-        timer.start(20);
-    }
-};
 }  // namespace
 
 class TestLinkIdentity : public QObject {
@@ -219,7 +209,7 @@ private slots:
         };
         QCOMPARE(BoundedLookUp(2000, fast), QList<Ipv4Octets>{fastAddress});
 
-        const Ticks ticks;
+        const vxtest::TimerTicks ticks(20);
         QElapsedTimer took;
         took.start();
         QCOMPARE(BoundedLookUp(300, slow), QList<Ipv4Octets>{});
@@ -257,7 +247,7 @@ private slots:
             at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
             QVERIFY2(::bind(server, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0, std::strerror(errno));
             Common.IfTimeOut = 1;
-            const Ticks ticks;
+            const vxtest::TimerTicks ticks(20);
             QElapsedTimer took;
             took.start();
             std::array<quint8, 4> ip{};

@@ -407,10 +407,7 @@ private slots:
                                                  });
         };
         Rig r(o);
-        int ticks = 0;
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
-        tick.start(10);
+        const vxtest::TimerTicks ticks(10);
         QElapsedTimer t;
         t.start();
         QCOMPARE(int(LPTIn(0x379)), 0);
@@ -419,7 +416,7 @@ private slots:
         SendHex(QStringLiteral("1B40"));
         const qint64 ms = t.elapsed();
         QVERIFY2(ms >= 900 && ms < 5000, qPrintable(QString::number(ms)));
-        QVERIFY2(ticks > 30, qPrintable(QString::number(ticks)));
+        QVERIFY2(ticks.count > 30, qPrintable(QString::number(ticks.count)));
         QCOMPARE(r.boxTexts(), QStringList{"Busy Fault Select Ack Signal Error!!\r\n/dev/null: claim: timed out, another "
                                            "driver holds the port\r\n" +
                                            kWords});

@@ -1,5 +1,6 @@
 // The wait: its length on a wrapping tick, events dispatched inside it, and
 // next to no CPU used while it blocks.
+#include "TestSupport.h"
 #include "platform/core/Clock.h"
 
 #include <QElapsedTimer>
@@ -74,12 +75,9 @@ private slots:
 
     void dispatchesEventsWhileWaiting()
     {
-        int ticks = 0;
-        QTimer timer;
-        connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-        timer.start(20);
+        const vxtest::TimerTicks ticks(20);
         Wait(210);
-        QVERIFY2(ticks >= 8 && ticks <= 11, qPrintable(QString::number(ticks)));
+        QVERIFY2(ticks.count >= 8 && ticks.count <= 11, qPrintable(QString::number(ticks.count)));
     }
 
     void scaled_data()
