@@ -25,8 +25,17 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace vx;
@@ -42,6 +51,19 @@ std::unique_ptr<Program> startOn(hrv450::Simulator& sim, bool japanese = false)
     return vxtest::startOnPty(sim, std::move(o));
 }
 using vxtest::query;
+
+// 1 where the terminal is marked for exclusive use (TIOCEXCL), 0 where it is
+// not, -1 where that cannot be told. Root opens a marked terminal and reads
+// the mark; anyone else meets EBUSY.
+int exclusiveMark(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == EBUSY ? 1 : -1;
+    int mark = -1;
+    if (::ioctl(fd, TIOCGEXCL, &mark) != 0) mark = -1;
+    ::close(fd);
+    return mark;
+}
 
 const char* serialPortText(bool japanese)
 {
@@ -273,6 +295,65 @@ private slots:
         QVERIFY2(p.boxes.boxes.isEmpty(), qPrintable(p.boxes.titles().join(',')));
         query(QStringLiteral("1D4901"), 0);
         QCOMPARE(Common.ReceiveBuffer, QStringLiteral("75"));
+    }
+
+    // A program ended by SIGKILL while it held the simulated printer's port
+    // never took its exclusive mark off. A real port drops the mark with its
+    // last close; hrv450-sim takes it off once its client is gone, and not
+    // while the client lives, so the next start opens the port.
+    void portFreeAgainAfterItsHolderWasKilled()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString link = dir.filePath(QStringLiteral("hrv450.tty"));
+        QProcess sim;
+        sim.start(QStringLiteral(HRV450SIM_BIN), {"--pty-link", link, "--log", dir.filePath(QStringLiteral("sim.log"))});
+        QVERIFY(sim.waitForStarted());
+        const auto stopSim = qScopeGuard([&] {
+            sim.terminate();
+            sim.waitForFinished(5000);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(link), 10000);
+
+        int ready[2];
+        QCOMPARE(::pipe2(ready, O_CLOEXEC), 0);
+        std::fflush(nullptr);
+        const pid_t holder = ::fork();
+        QVERIFY(holder >= 0);
+        if (holder == 0) {
+            // The program's own open: the lock and the exclusive mark.
+            TermiosSerial com([&](int) { return link; });
+            const char opened = com.setPortOpen(true) ? '1' : '0';
+            (void)!::write(ready[1], &opened, 1);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        bool reaped = false;
+        const auto killHolder = qScopeGuard([&] {
+            if (reaped) return;
+            ::kill(holder, SIGKILL);
+            ::waitpid(holder, nullptr, 0);
+        });
+        char opened = 0;
+        const ssize_t n = ::read(ready[0], &opened, 1);
+        ::close(ready[0]);
+        QCOMPARE(n, ssize_t(1));
+        QCOMPARE(opened, '1');
+
+        // Root may open the marked terminal and read the mark; that probe's
+        // own close must not take the mark off a port still held.
+        QCOMPARE(exclusiveMark(link), 1);
+        QTest::qWait(300);
+        QCOMPARE(exclusiveMark(link), 1);
+        TermiosSerial next([&](int) { return link; });
+        if (::geteuid() != 0) QVERIFY(!next.setPortOpen(true));
+
+        QCOMPARE(::kill(holder, SIGKILL), 0);
+        QCOMPARE(::waitpid(holder, nullptr, 0), holder);
+        reaped = true;
+        QTRY_COMPARE_WITH_TIMEOUT(exclusiveMark(link), 0, 5000);
+        QVERIFY2(next.setPortOpen(true), qPrintable(next.lastError()));
+        QVERIFY(next.setPortOpen(false));
     }
 
     // The window manager's close or minimize during a long raw send, where

@@ -7,9 +7,13 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -336,6 +340,24 @@ bool Simulator::startPty(QString* slavePath, QString* error)
     ptyWrite_ = new QSocketNotifier(m, QSocketNotifier::Write, this);
     ptyWrite_->setEnabled(false);
     connect(ptyWrite_, &QSocketNotifier::activated, this, [this] { onPtyWritable(); });
+    // Each last close of a client's descriptor, a killed client's too, is a
+    // close event on the device node.
+    ptyCloseWatch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (ptyCloseWatch_ >= 0 && inotify_add_watch(ptyCloseWatch_, name, IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
+        ::close(ptyCloseWatch_);
+        ptyCloseWatch_ = -1;
+    }
+    if (ptyCloseWatch_ >= 0) {
+        ptyClosed_ = new QSocketNotifier(ptyCloseWatch_, QSocketNotifier::Read, this);
+        connect(ptyClosed_, &QSocketNotifier::activated, this, [this] { onPtySlaveClosed(); });
+    } else {
+        if (!ptyClosedPoll_) {
+            ptyClosedPoll_ = new QTimer(this);
+            ptyClosedPoll_->setInterval(500);
+            connect(ptyClosedPoll_, &QTimer::timeout, this, [this] { onPtySlaveClosed(); });
+        }
+        ptyClosedPoll_->start();
+    }
     if (slavePath)
         *slavePath = slavePath_;
     emit transportEvent(QStringLiteral("serial on %1").arg(slavePath_));
@@ -348,13 +370,21 @@ void Simulator::closePty()
         return;
     // May run from inside the read notifier's own signal (a test closing the
     // port from commandLogged), so the notifiers are only disabled here.
-    for (QSocketNotifier* n : {ptyRead_, ptyWrite_}) {
+    for (QSocketNotifier* n : {ptyRead_, ptyWrite_, ptyClosed_}) {
+        if (!n)
+            continue;
         n->setEnabled(false);
         n->disconnect(this);
         n->deleteLater();
     }
     ptyRead_ = nullptr;
     ptyWrite_ = nullptr;
+    ptyClosed_ = nullptr;
+    if (ptyClosedPoll_)
+        ptyClosedPoll_->stop();
+    if (ptyCloseWatch_ >= 0)
+        ::close(ptyCloseWatch_);
+    ptyCloseWatch_ = -1;
     ::close(master_);
     ::close(slaveHold_);
     master_ = slaveHold_ = -1;
@@ -415,6 +445,60 @@ void Simulator::onPtyWritable()
         }
     }
     ptyWrite_->setEnabled(!ptyOut_.empty());
+}
+
+void Simulator::onPtySlaveClosed()
+{
+    if (ptyCloseWatch_ >= 0) {
+        char events[4096];
+        while (::read(ptyCloseWatch_, events, sizeof events) > 0) {
+        }
+    }
+    int marked = 0;
+    if (slaveHold_ < 0 || ::ioctl(slaveHold_, TIOCGEXCL, &marked) != 0 || !marked || ptySlaveHeldByClient())
+        return;
+    ::ioctl(slaveHold_, TIOCNXCL);
+    emit transportEvent(QStringLiteral("serial %1: the client went without closing; exclusive use ended").arg(slavePath_));
+}
+
+// Whether a descriptor on the slave other than the simulator's own is open in
+// any process this user may look into. Another user's processes cannot be
+// seen; only root (or the terminal's group, for writing) could open it there.
+bool Simulator::ptySlaveHeldByClient() const
+{
+    const QByteArray slave = QFile::encodeName(slavePath_);
+    const long self = long(::getpid());
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return true;  // cannot tell: the mark stays
+    bool held = false;
+    while (!held) {
+        const dirent* p = ::readdir(proc);
+        if (!p)
+            break;
+        char* end = nullptr;
+        const long pid = std::strtol(p->d_name, &end, 10);
+        if (pid <= 0 || *end)
+            continue;
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/%ld/fd", pid);
+        DIR* fds = ::opendir(path);
+        if (!fds)
+            continue;  // gone meanwhile, or another user's
+        while (const dirent* f = ::readdir(fds)) {
+            if (f->d_name[0] == '.' || (pid == self && std::atoi(f->d_name) == slaveHold_))
+                continue;
+            char target[256];
+            const ssize_t n = ::readlinkat(::dirfd(fds), f->d_name, target, sizeof target);
+            if (n == slave.size() && std::memcmp(target, slave.constData(), size_t(n)) == 0) {
+                held = true;
+                break;
+            }
+        }
+        ::closedir(fds);
+    }
+    ::closedir(proc);
+    return held;
 }
 
 // ---------------------------------------------------------------- TCP

@@ -46,7 +46,11 @@ public:
     // Opens a pseudo-terminal master in raw mode (the slave side is put in raw
     // mode too, so there is no echo and no CR/LF translation) and keeps a slave
     // descriptor open so that a client closing and reopening the port does not
-    // hang the master up. Returns the slave device path.
+    // hang the master up. Returns the slave device path. A real port drops
+    // its exclusive mark (TIOCEXCL) with its last close, but this terminal
+    // outlives its clients; so when a client goes without taking the mark
+    // off (ended by SIGKILL), the simulator takes it off as soon as no other
+    // descriptor on the slave is left.
     bool startPty(QString* slavePath, QString* error = nullptr);
     // Closes the master: the program's port "disappears".
     void closePty();
@@ -121,6 +125,8 @@ private:
 
     void onPtyReadable();
     void onPtyWritable();
+    void onPtySlaveClosed();
+    bool ptySlaveHeldByClient() const;
     void onNewConnection();
     void pumpSocket(QTcpSocket* s);
     void sendToReplyTarget(const Outbox& box);
@@ -140,6 +146,10 @@ private:
     QSocketNotifier* ptyRead_ = nullptr;
     QSocketNotifier* ptyWrite_ = nullptr;
     Outbox ptyOut_;
+    // Closes of the slave (inotify), or a timer where they cannot be watched.
+    int ptyCloseWatch_ = -1;
+    QSocketNotifier* ptyClosed_ = nullptr;
+    QTimer* ptyClosedPoll_ = nullptr;
 
     QTcpServer* server_ = nullptr;
     QHash<QTcpSocket*, Outbox> socketOut_;
