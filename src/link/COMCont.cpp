@@ -80,7 +80,8 @@ void COMOpen()
     }
     if (!com.PortOpen()) {
         MsgBox(L("シリアルポートが開けませんでした。", "COM port was not opened.") +
-                   PortFailureLines(com.lastError(), com.lastOpenErrno(), com.lastOpenDevice()),
+                   PortFailureLines(com.lastError(), com.lastOpenErrno(), com.lastOpenDevice(),
+                                    QStringLiteral("COM%1").arg(com.CommPort)),
                vbOKOnly | vbExclamation, QStringLiteral("Port ERROR!"));
         Common.CommError = true;
     }
