@@ -80,7 +80,8 @@ void COMOpen()
     }
     if (!com.PortOpen()) {
         MsgBox(L("シリアルポートが開けませんでした。", "COM port was not opened.") +
-                   PortFailureLines(com.lastError(), com.lastOpenErrno(), com.lastOpenDevice()),
+                   PortFailureLines(com.lastError(), com.lastOpenErrno(), com.lastOpenDevice(),
+                                    QStringLiteral("COM%1").arg(com.CommPort)),
                vbOKOnly | vbExclamation, QStringLiteral("Port ERROR!"));
         Common.CommError = true;
     }
@@ -222,13 +223,17 @@ bool COMDSRHolding()
     return g_sending ? g_sendDsr.load(std::memory_order_relaxed) : Main().MSComm().DSRHolding();
 }
 
-QString COMSendErrorText(quint8 code)
+QString COMSendErrorText(quint8 code, const QString& portLines)
 {
     QString msg = L("データ送信に失敗しました。  Code=", "Failed to data sending.  Code=");
     msg += QStringLiteral(" ") + QString::number(code) + QStringLiteral("\r\n");
     if (code & 1) msg += QStringLiteral("Signal Busy!\r\n");
     if (code & 2) msg += QStringLiteral("Failed to data sending\r\n");
     if (code & 4) msg += QStringLiteral("Time Out\r\n");
+    if (!portLines.isEmpty()) {
+        msg.chop(2);  // portLines starts with its own line break
+        msg += portLines + QStringLiteral("\r\n");
+    }
     msg += L("データ送信を継続しますか?", "Continue the communication?");
     return msg;
 }
@@ -249,9 +254,20 @@ void COMSendHex(const QString& HexData)
     for (;;) {
         const quint8 r = sendTry(com, account, bytes, sent, timeoutNs, dtrDsr);
         if (r == 0) return;
-        const MsgBoxResult answer =
-            MsgBox(COMSendErrorText(r), vbYesNo | vbExclamation | vbDefaultButton2, QStringLiteral("Send Error!"));
+        // A device that went away in the send (an adapter pulled, the line
+        // hung up) left the port closed: the box names it and the system's
+        // reason, and Yes opens the port again first, so that a device that
+        // came back takes the rest of the frame and one still gone gives the
+        // port box.
+        const bool gone = !com.PortOpen();
+        const QString portLines = gone ? PortFailureLines(com.lastError(), 0, com.lastOpenDevice()) : QString();
+        const MsgBoxResult answer = MsgBox(COMSendErrorText(r, portLines), vbYesNo | vbExclamation | vbDefaultButton2,
+                                           QStringLiteral("Send Error!"));
         if (answer != vbYes) break;
+        if (gone) {
+            COMOpen();
+            if (!com.PortOpen()) break;
+        }
     }
     Common.CommError = true;
 }

@@ -13,8 +13,9 @@ void COMOpen();
 void COMClose();
 void COMSendHex(const QString& HexData);
 // The retry question for a failed send: the code's bits are 1 DSR stayed
-// off, 2 the output queue did not move, 4 time-out.
-QString COMSendErrorText(quint8 code);
+// off, 2 the output queue did not move (or the port went away), 4 time-out;
+// portLines (PortFailureLines of a port that went away) come before the question.
+QString COMSendErrorText(quint8 code, const QString& portLines = QString());
 // DSR as the monitor shows it: while a frame goes out, as the send last
 // read it (the port belongs to the send's thread then).
 bool COMDSRHolding();

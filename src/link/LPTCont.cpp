@@ -179,12 +179,12 @@ void LPTSendHex(const QString& HexData)
             // A port that could not be opened reads as all lines in trouble: say why.
             int error = 0;
             QString device;
-            const QString why =
-                PortIo().openFailure(lptPortForAddress(quint16(Common.LptBaseAddress)), &error, &device);
+            const int port = lptPortForAddress(quint16(Common.LptBaseAddress));
+            const QString why = PortIo().openFailure(port, &error, &device);
             const QString text =
                 LPTSignalErrorText(Common.SignalBusy, Common.SignalPaperEnd, Common.SignalFault,
                                    Common.SignalNotSelected, LPTIsAck(), Common.CommError,
-                                   PortFailureLines(why, error, device));
+                                   PortFailureLines(why, error, device, QStringLiteral("LPT%1").arg(port)));
             Common.CommError = false;
             DoEvents();
             if (MsgBox(text, vbYesNo | vbExclamation | vbDefaultButton2, QStringLiteral("Signal ERROR!")) == vbYes)

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
@@ -28,14 +29,17 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSocketNotifier>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 using namespace vx;
@@ -68,6 +72,65 @@ int exclusiveMark(const QString& path)
 const char* serialPortText(bool japanese)
 {
     return japanese ? "シリアルポートが開いていません。" : "Serial port is not opening.";
+}
+
+// The far end of a serial device that can be pulled: a pseudo-terminal
+// whose master collects what the program wrote. The master runs in packet
+// mode, so that it learns when the program's side has stopped its output
+// (after an XOFF): then nothing the program still counts as written can be
+// on its way, and a hang-up loses nothing.
+struct FarEnd {
+    int master = -1;
+    QString slave;
+    QByteArray received;
+    bool stopped = false;
+    std::unique_ptr<QSocketNotifier> notifier;
+    std::function<void()> onData;
+
+    FarEnd()
+    {
+        master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        char name[128] = {};
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0)
+            qFatal("pty: %s", std::strerror(errno));
+        slave = QString::fromLocal8Bit(name);
+        int one = 1;
+        ::ioctl(master, TIOCPKT, &one);
+        notifier = std::make_unique<QSocketNotifier>(master, QSocketNotifier::Read);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { drain(); });
+    }
+    ~FarEnd() { hangUp(); }
+    void drain()
+    {
+        char buf[4096];
+        ssize_t n;
+        while (master >= 0 && (n = ::read(master, buf, sizeof buf)) > 0) {
+            if (buf[0] == TIOCPKT_DATA) received.append(buf + 1, int(n - 1));
+            else stopped = stopped || (buf[0] & TIOCPKT_STOP);
+            if (onData) onData();
+        }
+    }
+    // The printer asks for a pause; stopped turns true once the program's
+    // side holds its output.
+    void sendXoff() { (void)!::write(master, "\x13", 1); }
+    // The device goes away: what is on its way is read first.
+    void hangUp()
+    {
+        if (master < 0) return;
+        drain();
+        notifier.reset();
+        ::close(master);
+        master = -1;
+    }
+};
+
+// Points link at target, as a device node that comes back at its path.
+bool pointLink(const QString& link, const QString& target)
+{
+    const QString fresh = link + QStringLiteral(".new");
+    QFile::remove(fresh);
+    return QFile::link(target, fresh) &&
+           std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(link).constData()) == 0;
 }
 }  // namespace
 
@@ -207,53 +270,107 @@ private slots:
         QVERIFY(Common.CommError);
     }
 
-    // The line hangs up in the middle of a long frame: the byte that meets
-    // it fails at once with "Failed to data sending" (no wait for the
-    // time-out, no "Signal Busy!"), and so does every Yes after it.
-    void hangUpMidFrame_data()
+    // The device goes away in the middle of a long frame (an adapter
+    // pulled: the line hangs up). The byte that meets it fails at once (no
+    // wait for the time-out, no "Signal Busy!") with the documented box and
+    // code and one more line with the device and the system's reason; Yes
+    // opens the port again first. A device back at the same path takes the
+    // rest of the frame, each byte once; one still gone gives the port box,
+    // and the next send meets the serial-port box.
+    void deviceGoneMidFrame_data()
     {
         QTest::addColumn<bool>("japanese");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("en") << false
-                            << "Failed to data sending.  Code= 2\r\nFailed to data sending\r\n"
-                               "Continue the communication?";
-        QTest::newRow("ja") << true
-                            << QString::fromUtf8("データ送信に失敗しました。  Code= 2\r\nFailed to data sending\r\n"
-                                                 "データ送信を継続しますか?");
+        QTest::addColumn<bool>("comesBack");
+        QTest::newRow("comes back") << false << true;
+        QTest::newRow("comes back, ja") << true << true;
+        QTest::newRow("stays gone") << false << false;
+        QTest::newRow("stays gone, ja") << true << false;
     }
-    void hangUpMidFrame()
+    void deviceGoneMidFrame()
     {
         QFETCH(bool, japanese);
-        QFETCH(QString, text);
-        hrv450::Simulator sim;
-        auto p = startOn(sim, japanese);
-        MainWindow& m = p->window();
-        // The pseudo-terminal goes away as soon as the printer saw the first
-        // command; the rest of the long frame has nowhere to go.
-        connect(&sim, &hrv450::Simulator::commandLogged, &sim, [&sim] {
-            if (sim.ptyOpen()) sim.closePty();
-        });
+        QFETCH(bool, comesBack);
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("ttyUSB0"));
+        auto first = std::make_unique<FarEnd>();
+        QVERIFY(pointLink(link, first->slave));
+        ProgramOptions o;
+        o.japanese = japanese;
+        o.site << "COM1=" + link;
+        Program p(std::move(o));
+        MainWindow& m = p.window();
+        // XON/XOFF flow, so that the far end can hold the line before it goes.
+        Common.ComBaud = 384;
+        Common.ComCont = 1;
+        m.MnuViewCloseSignal->trigger();
+        m.MnuViewOpenSignal->trigger();
+        QVERIFY(m.MSComm().PortOpen());
         QCOMPARE(Common.IfTimeOut, 7);
+        p.boxes.clear();
+
+        QByteArray frame("\x1b\x40");
+        for (int i = 0; frame.size() < 3000; ++i) frame.append(char(0x20 + i % 90));
+        std::unique_ptr<FarEnd> second;
+        first->received.clear();
+        // Once the line holds, the device is pulled; a new one may appear at its path.
+        const auto pull = [&] {
+            first->hangUp();
+            QFile::remove(link);
+            if (!comesBack) return;
+            second = std::make_unique<FarEnd>();
+            if (!pointLink(link, second->slave)) second.reset();
+        };
+        bool pulling = false;
+        first->onData = [&] {
+            if (first->received.size() >= 200 && !first->stopped) first->sendXoff();
+            if (!first->stopped || pulling) return;
+            pulling = true;
+            QTimer::singleShot(50, pull);
+        };
         Common.CommError = false;
-        QString frame = QStringLiteral("1B40");
-        for (int i = 0; i < 300000; ++i) frame += QStringLiteral("41");
-        p->boxes.script = {vbYes, vbNo};
+        p.boxes.script = {vbYes};
         QElapsedTimer t;
         t.start();
-        SendHex(frame);
-        QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
+        SendHex(QString::fromLatin1(frame.toHex().toUpper()));
+        QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
+
+        const QString reason = QString::fromLocal8Bit(std::strerror(EIO));
+        const QString sendError =
+            (japanese ? QString::fromUtf8("データ送信に失敗しました。  Code= 2\r\n")
+                      : QStringLiteral("Failed to data sending.  Code= 2\r\n")) +
+            QStringLiteral("Failed to data sending\r\n") + link + ": " + reason + "\r\n" +
+            (japanese ? QString::fromUtf8("データ送信を継続しますか?") : QStringLiteral("Continue the communication?"));
+        QCOMPARE(p.boxes.titles().value(0), QStringLiteral("Send Error!"));
+        QCOMPARE(p.boxes.boxes[0].text, sendError);
+        QVERIFY(!first->received.isEmpty());
+        if (comesBack) {
+            QVERIFY(second);
+            QVERIFY(vxtest::waitFor([&] {
+                second->drain();
+                return first->received.size() + second->received.size() >= frame.size();
+            }, 2000));
+            QCOMPARE(p.boxes.titles(), QStringList{"Send Error!"});
+            QVERIFY(!Common.CommError);
+            QVERIFY(m.MSComm().PortOpen());
+            // What the first device took and the rest, once.
+            QCOMPARE(first->received + second->received, frame);
+            QVERIFY(!second->received.isEmpty());
+            return;
+        }
+        QCOMPARE(p.boxes.titles(), (QStringList{"Send Error!", "Port ERROR!"}));
+        QCOMPARE(p.boxes.boxes[1].text,
+                 (japanese ? QString::fromUtf8("シリアルポートが開けませんでした。")
+                           : QStringLiteral("COM port was not opened.")) +
+                     "\r\n" + link + ": " + QString::fromLocal8Bit(std::strerror(ENOENT)));
         QVERIFY(Common.CommError);
-        QCOMPARE(p->boxes.titles(), (QStringList{"Send Error!", "Send Error!"}));
-        QCOMPARE(p->boxes.boxes[0].text, text);
-        QCOMPARE(p->boxes.boxes[1].text, text);
         QVERIFY(!m.MSComm().PortOpen());
+        QVERIFY(frame.startsWith(first->received));
         QVERIFY(vxtest::waitFor([&] { return m.link.ShpSignalDTR->fillColor() == Lamp::Red; }, 2000));
-        // The port is gone: the next send meets the serial-port box.
-        p->boxes.clear();
+        p.boxes.clear();
         Common.CommError = false;
         SendHex(QStringLiteral("1D4901"));
-        QCOMPARE(p->boxes.titles(), QStringList{"Serial Port"});
-        QCOMPARE(p->boxes.boxes[0].text, QString::fromUtf8(serialPortText(japanese)));
+        QCOMPARE(p.boxes.titles(), QStringList{"Serial Port"});
+        QCOMPARE(p.boxes.boxes[0].text, QString::fromUtf8(serialPortText(japanese)));
     }
 
     // Another program holds the port (here by the lock that a second

@@ -88,6 +88,7 @@ Program::Program(ProgramOptions options)
         QFile f(m_dir.filePath(name));
         if (f.open(QIODevice::WriteOnly)) f.write(bytes);
     }
+    if (options.prepare) options.prepare(m_dir.path());
     vx::Common.CommandLine = options.commandLine;
     m_window = std::make_unique<vx::MainWindow>(std::move(options.serial));
     m_loaded = vx::Form_Load();

@@ -62,6 +62,9 @@ struct ProgramOptions {
     std::unique_ptr<vx::SerialControl> serial;
     // Files (name, bytes) put into the program folder before start, e.g. VELNORIX.ini.
     QList<QPair<QString, QByteArray>> files;
+    // Runs on the program folder once the files are in place, before the
+    // start (e.g. to make the site file one that is not read).
+    std::function<void(const QString& folder)> prepare;
     // Stop before the first activation (to inspect start values).
     bool activate = true;
 };

@@ -13,6 +13,7 @@
 #include "platform/core/Site.h"
 #include "shell/core/Common.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -73,6 +74,66 @@ QString adviceFor(const QString& device)
     PortAccessFacts facts;
     if (!ExaminePortAccess(device, &facts)) return {};
     return PortAccessAdviceText(AdviseOnPortAccess(facts), facts);
+}
+
+// A program whose serial open of device fails with error; no real port of
+// the machine is opened.
+vxtest::ProgramOptions failingOpen(const QString& device, int error, bool japanese)
+{
+    auto serial = std::make_unique<FakeSerial>();
+    serial->failOpen = true;
+    serial->openErrno = error;
+    serial->device = device;
+    vxtest::ProgramOptions o;
+    o.japanese = japanese;
+    o.serial = std::move(serial);
+    return o;
+}
+
+// A parallel port layer whose every port is a missing device.
+class MissingParallelPorts final : public ParallelPortIo {
+public:
+    bool init() override { return true; }
+    void shutdown() override {}
+    bool GetPortVal(quint16, quint8* value) override
+    {
+        *value = 0;
+        return false;
+    }
+    bool SetPortVal(quint16, quint8) override { return false; }
+    QString openFailure(int n, int* error, QString* device) const override
+    {
+        const QString path = QStringLiteral("/dev/parport%1").arg(n - 1);
+        if (error) *error = ENOENT;
+        if (device) *device = path;
+        return path + ": " + reasonOf(ENOENT);
+    }
+};
+
+// Makes the site file in folder one that is there but not applied: "untrusted"
+// (others may write it), "folder" (not a regular file) or "unreadable" (mode
+// 0000, for an ordinary user); "read" leaves it as it is.
+bool spoilSite(const QString& folder, const QString& how)
+{
+    const QString path = folder + QLatin1Char('/') + SiteSettings::fileName();
+    const QByteArray native = QFile::encodeName(path);
+    if (how == QLatin1String("untrusted")) return ::chmod(native.constData(), 0666) == 0;
+    if (how == QLatin1String("unreadable")) return ::chmod(native.constData(), 0) == 0;
+    if (how == QLatin1String("folder")) return QFile::remove(path) && ::mkdir(native.constData(), 0755) == 0;
+    return true;
+}
+
+// The line that names a site file passed over, for the default device of key.
+QString siteLine(const QString& how, const QString& device, const QString& key, const QString& path)
+{
+    if (how == QLatin1String("untrusted")) {
+        return device + " is the default device of " + key + ": the site file " + path +
+               " is not read, since others than root and this user may change it (its owner, its mode or a folder "
+               "above it), so its settings do not apply.";
+    }
+    const QString reason = how == QLatin1String("folder") ? QStringLiteral("not a regular file") : reasonOf(EACCES);
+    return device + " is the default device of " + key + ": the site file " + path + " cannot be read (" + reason +
+           "), so its settings do not apply.";
 }
 
 struct Facts {
@@ -278,14 +339,7 @@ private slots:
         QTemporaryDir dir;
         const QString device = deviceFile(dir, "ttyUSB0", 0660);
         QVERIFY(!device.isEmpty());
-        auto serial = std::make_unique<FakeSerial>();
-        serial->failOpen = true;
-        serial->openErrno = error;
-        serial->device = device;
-        vxtest::ProgramOptions o;
-        o.japanese = japanese;
-        o.serial = std::move(serial);
-        vxtest::Program p(std::move(o));
+        vxtest::Program p(failingOpen(device, error, japanese));
         QCOMPARE(p.boxes.titles(), QStringList{"Port ERROR!"});
         const QStringList lines = p.boxes.boxes[0].text.split(QStringLiteral("\r\n"));
         QCOMPARE(lines.size(), advice ? 3 : 2);
@@ -297,6 +351,87 @@ private slots:
             QVERIFY(!lines[2].contains(QStringLiteral("dialout")));  // the device's own group, not a fixed one
         }
         QVERIFY(Common.CommError);
+    }
+
+    // A site file that is there but not applied leaves every port at its
+    // default: the port box says so and names the file, for that default
+    // device only, since its group and mode advice is about a device the
+    // administrator may never have meant.
+    void siteNotAppliedPortBox_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("japanese");
+        QTest::addColumn<QString>("device");  // the device the open tried
+        QTest::addColumn<bool>("said");
+        QTest::newRow("untrusted") << "untrusted" << false << "/dev/ttyS0" << true;
+        QTest::newRow("untrusted, ja") << "untrusted" << true << "/dev/ttyS0" << true;
+        QTest::newRow("not a regular file") << "folder" << false << "/dev/ttyS0" << true;
+        QTest::newRow("not a regular file, ja") << "folder" << true << "/dev/ttyS0" << true;
+        QTest::newRow("read, COM1 left at its default") << "read" << false << "/dev/ttyS0" << false;
+        QTest::newRow("untrusted, not the default device") << "untrusted" << false << "/dev/ttyUSB5" << false;
+    }
+    void siteNotAppliedPortBox()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, japanese);
+        QFETCH(QString, device);
+        QFETCH(bool, said);
+        vxtest::ProgramOptions o = failingOpen(device, ENOENT, japanese);
+        o.site << QStringLiteral("COM2=/dev/ttyUSB7");
+        bool spoilt = false;
+        o.prepare = [&](const QString& folder) { spoilt = spoilSite(folder, how); };
+        vxtest::Program p(std::move(o));
+        QVERIFY(spoilt);
+        const QString path = QDir(p.folder()).filePath(SiteSettings::fileName());
+        QCOMPARE(Site().comDevice(2), how == "read" ? QStringLiteral("/dev/ttyUSB7") : QStringLiteral("/dev/ttyS1"));
+        QCOMPARE(p.boxes.titles(), QStringList{"Port ERROR!"});
+        const QStringList lines = p.boxes.boxes[0].text.split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), said ? 3 : 2);
+        QCOMPARE(lines[0], japanese ? QString::fromUtf8("シリアルポートが開けませんでした。")
+                                    : QStringLiteral("COM port was not opened."));
+        QCOMPARE(lines[1], device + ": " + reasonOf(ENOENT));
+        if (!said) return;
+        if (japanese) {
+            QVERIFY2(lines[2].startsWith(device + QString::fromUtf8(" は COM1 の既定のデバイスです。")),
+                     qPrintable(lines[2]));
+            QVERIFY2(lines[2].contains(path), qPrintable(lines[2]));
+        } else {
+            QCOMPARE(lines[2], siteLine(how, device, QStringLiteral("COM1"), path));
+        }
+    }
+
+    // An ordinary user whose site file cannot be read (mode 0000): the
+    // default device's lines end with the file and the system's reason; a
+    // device that is not the port's default (here one the user may not
+    // open) gets its advice and nothing about the file.
+    void unreadableSiteAndARefusedDefault()
+    {
+        QTemporaryDir dir;
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        QFile site(dir.filePath(SiteSettings::fileName()));
+        QVERIFY(site.open(QIODevice::WriteOnly));
+        site.write("COM1=/dev/ttyUSB0\n");
+        site.close();
+        QVERIFY(spoilSite(dir.path(), "unreadable"));
+        const QString device = lockedDevice(dir);
+        QVERIFY(!device.isEmpty());
+        const int status = asOrdinaryUser([&] {
+            Site().loadFile(site.fileName());
+            if (Site().notApplied().path != site.fileName() || Site().comDevice(1) != "/dev/ttyS0") return 1;
+            // The default device as the open met it: the test's stand-in for /dev/ttyS0.
+            const QString reason = device + ": " + reasonOf(EACCES);
+            const QStringList lines = PortFailureLines(reason, EACCES, device, QStringLiteral("COM1")).split("\r\n");
+            // Not the default of COM1: nothing about the site file.
+            if (lines.size() != 3 || lines[1] != reason || lines[2] != adviceFor(device)) return 2;
+            const QString ttyS0 = PortFailureLines("/dev/ttyS0: " + reasonOf(ENOENT), ENOENT,
+                                                   QStringLiteral("/dev/ttyS0"), QStringLiteral("COM1"));
+            return ttyS0.endsWith(
+                       "\r\n" + siteLine("unreadable", "/dev/ttyS0", QStringLiteral("COM1"), site.fileName()))
+                       ? 0
+                       : 4;
+        });
+        Site().clear();
+        QCOMPARE(status, 0);
     }
 
     // The ppdev layer keeps why a port could not be opened, until the next start.
@@ -362,6 +497,44 @@ private slots:
         QCOMPARE(lines.last(), japanese ? QString::fromUtf8("データ送信を継続しますか？")
                                         : QStringLiteral("Continue the communication?"));
         QVERIFY(Common.CommError && Common.CancelFlag);
+    }
+
+    // The parallel port's box shares the advice: a site file passed over
+    // is named for the default device of LPT1.
+    void parallelBoxOfADefaultDevice_data()
+    {
+        QTest::addColumn<bool>("japanese");
+        QTest::newRow("en") << false;
+        QTest::newRow("ja") << true;
+    }
+    void parallelBoxOfADefaultDevice()
+    {
+        QFETCH(bool, japanese);
+        RigOptions o;
+        o.japanese = japanese;
+        o.ports = [] { return std::make_unique<MissingParallelPorts>(); };
+        Rig r(o);
+        QTemporaryDir dir;
+        QFile site(dir.filePath(SiteSettings::fileName()));
+        QVERIFY(site.open(QIODevice::WriteOnly));
+        site.write("LPT1=/dev/parport3\n");
+        site.close();
+        QVERIFY(spoilSite(dir.path(), "untrusted"));
+        Site().loadFile(site.fileName());
+        r.boxes().script << vbNo;
+        SendHex(QStringLiteral("1B40"));
+        Site().clear();
+        QCOMPARE(r.boxes().titles(), QStringList{"Signal ERROR!"});
+        const QStringList lines = r.boxTexts()[0].split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[1], "/dev/parport0: " + reasonOf(ENOENT));
+        if (japanese) {
+            QVERIFY2(lines[2].startsWith(QString::fromUtf8("/dev/parport0 は LPT1 の既定のデバイスです。")),
+                     qPrintable(lines[2]));
+            QVERIFY2(lines[2].contains(site.fileName()), qPrintable(lines[2]));
+        } else {
+            QCOMPARE(lines[2], siteLine("untrusted", "/dev/parport0", QStringLiteral("LPT1"), site.fileName()));
+        }
     }
 
     // A usable port adds nothing to the box.

@@ -179,6 +179,9 @@ private slots:
         QCOMPARE(Site().accessCodes()[0].isEmpty(), !read);
         QCOMPARE(Site().comDevice(1), read ? QStringLiteral("/dev/ttyUSB0") : QStringLiteral("/dev/ttyS0"));
         QCOMPARE(Site().managementSwitch(), read ? QStringLiteral("-M") : QStringLiteral("-Q"));
+        // Kept for the port box, which names a file passed over.
+        QCOMPARE(Site().notApplied().path, read ? QString() : path);
+        QCOMPARE(Site().notApplied().untrusted, !read);
         if (read) {
             QVERIFY2(said.isEmpty(), qPrintable(said));
         } else {
@@ -520,6 +523,8 @@ private slots:
         QCOMPARE(Site().comDevice(1), read ? QStringLiteral("/dev/ttyUSB7") : QStringLiteral("/dev/ttyS0"));
         const bool complained = kind == "fifo" || kind == "device" || kind == "folder";
         QCOMPARE(said.contains("is not a regular file"), complained);
+        // A file that is not there is not one passed over.
+        QCOMPARE(Site().notApplied().path, complained ? path : QString());
         Site().clear();
     }
 

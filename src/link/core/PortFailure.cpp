@@ -1,6 +1,7 @@
 #include "PortFailure.h"
 
 #include "platform/core/MsgBox.h"
+#include "platform/core/Site.h"
 
 #include <QFile>
 
@@ -136,14 +137,35 @@ QString PortAccessAdviceText(PortAccessAdvice advice, const PortAccessFacts& f)
     return {};
 }
 
-QString PortFailureLines(const QString& reason, int error, const QString& device)
+namespace {
+// Why device, the default of port key, was the one tried.
+QString siteNotAppliedText(const QString& key, const QString& device, const SiteSettings::NotApplied& site)
+{
+    if (site.untrusted) {
+        return L("%1 は %2 の既定のデバイスです。サイト設定ファイル %3 は、root とこのユーザー以外の人が (所有者、"
+                 "モードまたは上のフォルダーにより) 変更できるため読まれず、その設定は使われていません。",
+                 "%1 is the default device of %2: the site file %3 is not read, since others than root and this "
+                 "user may change it (its owner, its mode or a folder above it), so its settings do not apply.")
+            .arg(device, key, site.path);
+    }
+    return L("%1 は %2 の既定のデバイスです。サイト設定ファイル %3 を読めないため (%4)、その設定は使われていません。",
+             "%1 is the default device of %2: the site file %3 cannot be read (%4), so its settings do not apply.")
+        .arg(device, key, site.path, site.reason);
+}
+}  // namespace
+
+QString PortFailureLines(const QString& reason, int error, const QString& device, const QString& portKey)
 {
     if (reason.isEmpty()) return {};
     QString lines = QStringLiteral("\r\n") + reason;
-    if (error != EACCES && error != EPERM) return lines;
     PortAccessFacts facts;
-    if (!ExaminePortAccess(device, &facts)) return lines;  // a folder on the way refused it: the reason says so
-    return lines + QStringLiteral("\r\n") + PortAccessAdviceText(AdviseOnPortAccess(facts), facts);
+    // A folder on the way that refused it leaves no facts: the reason says so.
+    if ((error == EACCES || error == EPERM) && ExaminePortAccess(device, &facts))
+        lines += QStringLiteral("\r\n") + PortAccessAdviceText(AdviseOnPortAccess(facts), facts);
+    const SiteSettings::NotApplied site = portKey.isEmpty() ? SiteSettings::NotApplied{}
+                                                            : Site().defaultedBy(portKey, device);
+    if (!site.path.isEmpty()) lines += QStringLiteral("\r\n") + siteNotAppliedText(portKey, device, site);
+    return lines;
 }
 
 }  // namespace vx

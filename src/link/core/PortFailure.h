@@ -39,8 +39,11 @@ QString PortAccessAdviceText(PortAccessAdvice advice, const PortAccessFacts& fac
 // system's reason (reason, as "device: reason"), and, when the system refused
 // the permission (EACCES, EPERM), what the device's owner, group and mode
 // mean for this user, since a missing adapter and a port the user may not
-// open look alike otherwise. Each line starts with a line break; empty when
+// open look alike otherwise. With portKey ("COM1", "LPT2"): when device is
+// that port's default because the site file was there but not applied, a
+// line that says so and names the file, since the file's port would have
+// been tried otherwise. Each line starts with a line break; empty when
 // reason is.
-QString PortFailureLines(const QString& reason, int error, const QString& device);
+QString PortFailureLines(const QString& reason, int error, const QString& device, const QString& portKey = {});
 
 }  // namespace vx

@@ -308,8 +308,9 @@ void TermiosSerial::closeAfterHangup(int error)
 {
     // The device went away (a USB adapter pulled, the far end of a
     // pseudo-terminal closed). Every call would now fail, so the port counts
-    // as closed; the next send is refused with the port box.
-    m_error = errorText(error);
+    // as closed until it is opened again (a device that came back at the
+    // same path); the error names the device, as an open's does.
+    m_error = QStringLiteral("%1: %2").arg(m_openDevice, errorText(error));
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
 }

@@ -44,7 +44,8 @@ public:
     // (TIOCSERGETLSR); true where it cannot.
     virtual bool TransmitterEmpty() { return true; }
     // Why the last open (or other call) failed, as "device: reason" for an
-    // open; the system's error number of a failed open, 0 for another cause.
+    // open and for a line that hung up; the system's error number of a
+    // failed open, 0 for another cause.
     virtual QString lastError() const { return {}; }
     virtual int lastOpenErrno() const { return 0; }
     // The device that the last open tried.

@@ -37,6 +37,7 @@ void SiteSettings::clear()
 {
     m_values.clear();
     m_problems.clear();
+    m_notApplied = {};
 }
 
 void SiteSettings::load(const QString& programDir) { loadFile(QDir(programDir).filePath(fileName())); }
@@ -166,16 +167,21 @@ void SiteSettings::loadFile(const QString& path)
         const int err = errno;
         struct stat link {};
         const bool exists = ::lstat(QFile::encodeName(path).constData(), &link) == 0;
+        const QString reason = QString::fromLocal8Bit(strerror(err));
         if (notRegular) {
             m_problems << path + QStringLiteral(" is not a regular file; it is not read.");
+            m_notApplied = {path, false, QStringLiteral("not a regular file")};
         } else if (err == ENOENT) {
-            if (exists)
+            if (exists) {
                 m_problems << path + QStringLiteral(" is a symbolic link to a file that does not exist; "
                                                     "its settings do not apply.");
+                m_notApplied = {path, false, reason};
+            }
         } else {
             m_problems << path + (exists ? QStringLiteral(" exists but cannot be read (%1); its settings do not apply.")
                                          : QStringLiteral(" cannot be read (%1); its settings do not apply."))
-                                     .arg(QString::fromLocal8Bit(strerror(err)));
+                                     .arg(reason);
+            m_notApplied = {path, false, reason};
         }
         return;
     }
@@ -186,6 +192,7 @@ void SiteSettings::loadFile(const QString& path)
         m_problems << path + QStringLiteral(" is not read: ") + distrust +
                           QStringLiteral(" (only root or this user may own it and the folders above it, "
                                          "and no one else may write them).");
+        m_notApplied = {path, true, {}};
         return;
     }
     int lines = 0;
@@ -306,6 +313,16 @@ QString SiteSettings::lptDevice(int port) const
 {
     const QString v = m_values.value(QStringLiteral("LPT%1").arg(port));
     return v.isEmpty() ? QStringLiteral("/dev/parport%1").arg(port - 1) : v;
+}
+
+SiteSettings::NotApplied SiteSettings::defaultedBy(const QString& key, const QString& device) const
+{
+    static const QRegularExpression port(QStringLiteral("^(COM|LPT)([1-8])$"));
+    const QRegularExpressionMatch m = port.match(key.toUpper());
+    if (m_notApplied.path.isEmpty() || !m.hasMatch() || !value(key).isEmpty()) return {};
+    const int n = m.captured(2).toInt();
+    const QString byDefault = m.captured(1) == QLatin1String("COM") ? comDevice(n) : lptDevice(n);
+    return device == byDefault ? m_notApplied : NotApplied{};
 }
 
 std::array<QString, 3> SiteSettings::accessCodes() const

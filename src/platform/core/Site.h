@@ -45,12 +45,25 @@ public:
     void setValue(const QString& key, const QString& value) { m_values[key.toUpper()] = value; }
     // What the last load found wrong, one line each, for standard error.
     QStringList problems() const { return m_problems; }
+    // A site file that is there but whose settings do not apply, since it
+    // cannot be read (reason: why, as the system says) or is not trusted;
+    // path is empty when the file was read or is not there.
+    struct NotApplied {
+        QString path;
+        bool untrusted = false;
+        QString reason;
+    };
+    const NotApplied& notApplied() const { return m_notApplied; }
+    // The file passed over when device, the one that port key ("COM1",
+    // "LPT2") opened, is that port's default because of it; else no path.
+    NotApplied defaultedBy(const QString& key, const QString& device) const;
 
     static QString fileName() { return QStringLiteral("VELNORIX.site"); }
 
 private:
     QMap<QString, QString> m_values;
     QStringList m_problems;
+    NotApplied m_notApplied;
 };
 
 SiteSettings& Site();
