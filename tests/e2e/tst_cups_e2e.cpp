@@ -171,6 +171,19 @@ class TestCupsE2E : public QObject {
         p.window().show();
         return vxtest::waitFor([] { return !Common.StartUpMode; });
     }
+    // The program on the driver link to the queue hrv450 (the simulated
+    // printer), shown, its boxes cleared; null when it did not get there.
+    std::unique_ptr<Program> driverProgram(bool japanese = false)
+    {
+        addQueue("hrv450", QStringLiteral("socket://127.0.0.1:%1").arg(m_sim->tcpSendPort()));
+        ProgramOptions o;
+        o.activate = false;
+        o.japanese = japanese;
+        auto p = std::make_unique<Program>(std::move(o));
+        if (!showOnDriverLink(*p)) return nullptr;
+        p->boxes.clear();
+        return p;
+    }
     // Set Switches on the memory switch tab, its question answered OK.
     static MemSwTab& setSwitches(Program& p)
     {
@@ -486,18 +499,14 @@ private slots:
         QFETCH(int, lookUpMs);
         needScheduler();
         if (!m_tcpPort) QSKIP("the private scheduler has no TCP port here");
-        addQueue("hrv450", QStringLiteral("socket://127.0.0.1:%1").arg(m_sim->tcpSendPort()));
+        const std::unique_ptr<Program> p = driverProgram();
+        QVERIFY(p);
         idlePrinter();
         const QByteArray server = qgetenv("CUPS_SERVER");
         auto restore = qScopeGuard([&] {
             g_slowLookUpMs = 0;
             qputenv("CUPS_SERVER", server);
         });
-        ProgramOptions o;
-        o.activate = false;
-        Program p(std::move(o));
-        QVERIFY(showOnDriverLink(p));
-        p.boxes.clear();
         Common.IfTimeOut = 1;
         g_slowLookUpMs = lookUpMs;
         qputenv("CUPS_SERVER", QByteArray("slowcups:") + QByteArray::number(m_tcpPort));
@@ -505,7 +514,7 @@ private slots:
         Common.CommError = false;
         SendHex(QStringLiteral("1B40"));
         QVERIFY(Common.CommError);
-        QCOMPARE(printErrorBox(p).text, boxHead(false) + QStringLiteral("\r\nhrv450 : ") + silentLine(false));
+        QCOMPARE(printErrorBox(*p).text, boxHead(false) + QStringLiteral("\r\nhrv450 : ") + silentLine(false));
         // The worker goes on when the look-up returns, and ends.
         QVERIFY(workersEnded());
         QTest::qWait(500);
@@ -516,11 +525,11 @@ private slots:
         // The name that answers in time prints.
         g_slowLookUpMs = 0;
         qputenv("CUPS_SERVER", QByteArray("slowcups:") + QByteArray::number(m_tcpPort));
-        p.boxes.clear();
+        p->boxes.clear();
         Common.CommError = false;
         SendHex(QStringLiteral("1B40"));
         QVERIFY(!Common.CommError);
-        QVERIFY(p.boxes.titles().isEmpty());
+        QVERIFY(p->boxes.titles().isEmpty());
         QVERIFY2(vxtest::waitFor([&] { return loggedHex(*m_sim) == QLatin1String("0D0A1B40"); }, 30000),
                  qPrintable("printer saw " + loggedHex(*m_sim)));
     }
@@ -577,7 +586,6 @@ private slots:
         QFETCH(QString, box);
         QFETCH(QStringList, requests);
         needScheduler();
-        addQueue("hrv450", QStringLiteral("socket://127.0.0.1:%1").arg(m_sim->tcpSendPort()));
         FakeScheduler::Script script;
         script.createJobDelayMs = createJobDelayMs;
         script.document = FakeScheduler::Document(document);
@@ -589,12 +597,8 @@ private slots:
         QVERIFY(fake.port());
         const QByteArray server = qgetenv("CUPS_SERVER");
         auto restore = qScopeGuard([&] { qputenv("CUPS_SERVER", server); });
-        ProgramOptions o;
-        o.activate = false;
-        o.japanese = japanese;
-        Program p(std::move(o));
-        QVERIFY(showOnDriverLink(p));
-        p.boxes.clear();
+        const std::unique_ptr<Program> p = driverProgram(japanese);
+        QVERIFY(p);
         Common.IfTimeOut = 1;
         qputenv("CUPS_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(fake.port()));
 
@@ -602,10 +606,10 @@ private slots:
         SendHex(QStringLiteral("1B40"));
         if (box.isEmpty()) {
             QVERIFY(!Common.CommError);
-            QVERIFY2(p.boxes.titles().isEmpty(), qPrintable(p.boxes.titles().join(" / ")));
+            QVERIFY2(p->boxes.titles().isEmpty(), qPrintable(p->boxes.titles().join(" / ")));
         } else {
             QVERIFY(Common.CommError);
-            QCOMPARE(printErrorBox(p).text, boxHead(japanese) + QStringLiteral("\r\nhrv450 : ") + box);
+            QCOMPARE(printErrorBox(*p).text, boxHead(japanese) + QStringLiteral("\r\nhrv450 : ") + box);
         }
         // The cleanup follows the box; then nothing more.
         QVERIFY2(vxtest::waitFor([&] { return fake.requests() == requests; }, 10000),
@@ -636,13 +640,8 @@ private slots:
         QFETCH(bool, japanese);
         QFETCH(QString, reason);
         needScheduler();
-        addQueue("hrv450", QStringLiteral("socket://127.0.0.1:%1").arg(m_sim->tcpSendPort()));
-        ProgramOptions o;
-        o.activate = false;
-        o.japanese = japanese;
-        Program p(std::move(o));
-        QVERIFY(showOnDriverLink(p));
-        p.boxes.clear();
+        const std::unique_ptr<Program> p = driverProgram(japanese);
+        QVERIFY(p);
         idlePrinter();
         auto restore = qScopeGuard([] { RefuseWorkerThreads(0); });
         RefuseWorkerThreads(EAGAIN);
@@ -650,7 +649,7 @@ private slots:
         Common.CommError = false;
         SendHex(QStringLiteral("1B40"));
         QVERIFY(Common.CommError);
-        QCOMPARE(printErrorBox(p).text, boxHead(japanese) + QStringLiteral("\r\nhrv450 : ") + reason);
+        QCOMPARE(printErrorBox(*p).text, boxHead(japanese) + QStringLiteral("\r\nhrv450 : ") + reason);
         sigset_t mask;
         QCOMPARE(pthread_sigmask(SIG_SETMASK, nullptr, &mask), 0);
         for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGPIPE}) QVERIFY2(!sigismember(&mask, sig), strsignal(sig));
@@ -658,7 +657,7 @@ private slots:
         QVERIFY(!CupsPrintQueue().printers(7).has_value());
 
         RefuseWorkerThreads(0);
-        p.boxes.clear();
+        p->boxes.clear();
         Common.CommError = false;
         SendHex(QStringLiteral("1B40"));
         QVERIFY(!Common.CommError);
