@@ -64,17 +64,27 @@ void WinDSendHex(const QString& HexData)
     // A job the print system did not take (queue rejecting or gone, no
     // permission, no scheduler, or one that did not answer within the
     // interface time-out) never reaches the printer: the caller must not take
-    // the frame for sent. A job taken and held (queue stopped) is sent.
+    // the frame for sent. A job taken and held (queue stopped) is sent. A
+    // document that went in full without being confirmed may print: the box
+    // says so, so that the user looks at the printer before sending again.
     PrintFailure failure;
     if (printQueue().printRaw(g_output.deviceName, WinDJobBytes(HexData), Common.IfTimeOut, &failure)) return;
     Common.CommError = true;
-    const QString why = failure.silentSeconds > 0
-                            ? L("印刷システムが%1秒以内に応答しませんでした。", "the printing system did not answer within %1 s")
-                                  .arg(failure.silentSeconds)
-                            : failure.reason;
-    MsgBox(L("Ｗｉｎｄｏｗｓドライバへデータを送信できませんでした。", "Failed to send data to Windows driver.") +
-               QStringLiteral("\r\n") + g_output.deviceName + QStringLiteral(" : ") + why,
-           vbOKOnly | vbExclamation, QStringLiteral("Print Error!"));
+    QString why = failure.reason;
+    if (failure.silentSeconds > 0)
+        why = L("印刷システムが%1秒以内に応答しませんでした。", "the printing system did not answer within %1 s")
+                  .arg(failure.silentSeconds);
+    else if (!failure.noThread.isEmpty())
+        why = L("印刷システムとやり取りするスレッドを開始できませんでした（%1）。",
+                "no thread could be started for the exchange with the printing system (%1)")
+                  .arg(failure.noThread);
+    QString text = L("Ｗｉｎｄｏｗｓドライバへデータを送信できませんでした。", "Failed to send data to Windows driver.") +
+                   QStringLiteral("\r\n") + g_output.deviceName + QStringLiteral(" : ") + why;
+    if (failure.unconfirmed)
+        text += QStringLiteral("\r\n") +
+                L("印刷システムはデータを受け取りましたが、受け取りを確認していません。もう一度送信する前にプリンターを確認してください。",
+                  "The printing system took the data without confirming it: check the printer before sending again.");
+    MsgBox(text, vbOKOnly | vbExclamation, QStringLiteral("Print Error!"));
 }
 
 }  // namespace vx

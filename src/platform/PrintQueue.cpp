@@ -1,20 +1,18 @@
 #include "PrintQueue.h"
 
 #include "platform/core/Clock.h"
+#include "platform/core/EndSignals.h"
 
 #include <QCoreApplication>
 #include <QThread>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <cstring>
 #include <cups/cups.h>
 #include <functional>
 #include <mutex>
-#include <pthread.h>
 #include <string>
-#include <thread>
 
 namespace vx {
 namespace {
@@ -31,6 +29,27 @@ using SteadyClock = std::chrono::steady_clock;
 // what the library cannot cut short: a name look-up, its own reconnects).
 constexpr double kAskSeconds = 0.1;
 constexpr int kGraceMs = 1000;
+// How long a worker still listens for the number of a job whose creation
+// had no answer in time, so that the job it names can be cancelled.
+constexpr int kLateJobNumberMs = 30000;
+// At most this long (and never longer than the time-out) for the question
+// about a job whose document went without an answer.
+constexpr int kJobStateMs = 2000;
+
+enum class Step {
+    Request,    // ends with its time, or at once when the window gives up
+    JobNumber,  // a Create-Job: at its time the window goes on, and the
+                // worker listens on for the number of the job to cancel
+    Cleanup,    // runs its time even when nobody waits
+};
+
+// What the window reports of a print.
+struct Outcome {
+    bool sent = false;
+    bool silent = false;       // no answer within the time-out
+    bool unconfirmed = false;  // the whole document went, unconfirmed
+    QString reason;
+};
 
 // One run of exchanges with the print system on a thread of its own, and
 // the window's thread that waits for it.
@@ -39,17 +58,27 @@ struct Exchange {
     std::condition_variable changed;
     int timeoutMs = 0;
     int step = 0;                     // counts the exchanges begun
+    Step kind = Step::Request;        // the current one's
     SteadyClock::time_point stepEnd;  // when the current one has had its time
-    bool cleanup = false;             // it runs its time out even when nobody waits
     bool abandoned = false;           // the window's thread no longer waits
-    bool released = false;            // the outcome is known; what follows is cleanup
+    bool released = false;            // the outcome is settled; what follows is cleanup
+    bool documentBegun = false;       // from here on, no answer is not "not printed"
     bool done = false;
+    Outcome outcome;
     QObject* waker = nullptr;         // set while the window's thread dispatches
 
     void wake()  // with m held
     {
         if (waker) QMetaObject::invokeMethod(waker, [] {}, Qt::QueuedConnection);
         changed.notify_all();
+    }
+    // The first outcome counts, and only while the window waits for it.
+    void settle(Outcome o)  // with m held
+    {
+        if (released || abandoned) return;
+        outcome = std::move(o);
+        released = true;
+        wake();
     }
 };
 
@@ -59,18 +88,60 @@ QString text(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
 QString lastReason() { return text(cupsLastErrorString()); }
 
 // The worker's side of an exchange: each request it makes begins a step with
-// the whole time-out, and every wait inside the library ends with it.
+// the whole time-out, and every wait inside the library ends with it. Once
+// the window has given up or the outcome is settled, no request but a
+// cleanup begins.
 class Link {
 public:
     explicit Link(Exchange& x) : m_x(x) {}
 
-    void begin(bool cleanup = false)
+    // The next request, when the step before ended in time (a call that
+    // returned late, the connect with a slow name look-up in it, settles the
+    // outcome as no answer) and the window still waits.
+    bool next(Step kind = Step::Request)
     {
         std::lock_guard<std::mutex> l(m_x.m);
-        ++m_x.step;
-        m_x.cleanup = cleanup;
-        m_x.stepEnd = SteadyClock::now() + std::chrono::milliseconds(m_x.timeoutMs);
-        m_x.wake();
+        if (m_x.abandoned || m_x.released) return false;
+        if (SteadyClock::now() >= m_x.stepEnd) {
+            m_x.settle({false, true, false, {}});
+            return false;
+        }
+        beginLocked(kind, m_x.timeoutMs);
+        return true;
+    }
+
+    // The document's request: as next(), and from here on an exchange
+    // that the window gives up on may have printed.
+    bool nextDocument()
+    {
+        if (!next()) return false;
+        std::lock_guard<std::mutex> l(m_x.m);
+        m_x.documentBegun = true;
+        return true;
+    }
+
+    // The wait for the answer to a document that went in full: a step of
+    // its own, whatever the writing took.
+    void awaitAnswer()
+    {
+        std::lock_guard<std::mutex> l(m_x.m);
+        beginLocked(Step::Request, m_x.timeoutMs);
+    }
+
+    // A question after a step that had no answer, within ms; false when
+    // the window no longer waits for it.
+    bool ask(int ms)
+    {
+        std::lock_guard<std::mutex> l(m_x.m);
+        if (m_x.abandoned || m_x.released) return false;
+        beginLocked(Step::Request, ms);
+        return true;
+    }
+
+    void cleanup()
+    {
+        std::lock_guard<std::mutex> l(m_x.m);
+        beginLocked(Step::Cleanup, m_x.timeoutMs);
     }
 
     // Whether the step begun last has had its time.
@@ -82,31 +153,54 @@ public:
 
     // The outcome is known: the window's thread goes on, and what follows
     // (the cleanup) ends on its own.
-    void release()
+    void settle(Outcome o)
     {
         std::lock_guard<std::mutex> l(m_x.m);
-        m_x.released = true;
-        m_x.wake();
+        m_x.settle(std::move(o));
     }
 
-    // A step of its own for the connect, to the server the client settings
-    // name now (read again each time, so a changed CUPS_SERVER takes effect).
-    http_t* connect(bool cleanup = false)
+    // A connection, within what is left of the current step, to the server
+    // the client settings name now (read again each time, so a changed
+    // CUPS_SERVER takes effect).
+    http_t* connect()
     {
-        begin(cleanup);
+        int ms;
+        {
+            std::lock_guard<std::mutex> l(m_x.m);
+            ms = int(std::chrono::duration_cast<std::chrono::milliseconds>(m_x.stepEnd - SteadyClock::now()).count());
+        }
         cupsSetServer(nullptr);
-        http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                    m_x.timeoutMs, nullptr);
+        http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, qMax(1, ms),
+                                    nullptr);
         if (http) httpSetTimeout(http, kAskSeconds, goOn, &m_x);
         return http;
     }
 
 private:
+    void beginLocked(Step kind, int ms)
+    {
+        ++m_x.step;
+        m_x.kind = kind;
+        m_x.stepEnd = SteadyClock::now() + std::chrono::milliseconds(ms);
+        m_x.wake();
+    }
+
     static int goOn(http_t*, void* data)
     {
         Exchange& x = *static_cast<Exchange*>(data);
         std::lock_guard<std::mutex> l(x.m);
-        return SteadyClock::now() < x.stepEnd && (!x.abandoned || x.cleanup);
+        const auto now = SteadyClock::now();
+        switch (x.kind) {
+        case Step::Cleanup:
+            return now < x.stepEnd;
+        case Step::JobNumber:
+            if (now < x.stepEnd) return 1;
+            x.settle({false, true, false, {}});
+            return now < x.stepEnd + std::chrono::milliseconds(kLateJobNumberMs);
+        case Step::Request:
+            break;
+        }
+        return now < x.stepEnd && !x.abandoned;
     }
     Exchange& m_x;
 };
@@ -148,62 +242,75 @@ bool awaitEnd(Exchange& x, qint64 allowMs, bool eachStep, bool releasedIsEnough)
 std::atomic<int> g_workers{0};
 
 // A run left behind after a time-out or in its cleanup (held in the library,
-// or cancelling its job). Every new run waits for it first, so no more than
-// one is ever left.
+// listening for a late job number, or cancelling its job). Every new run
+// waits for it first, so no more than one is ever left.
 std::shared_ptr<Exchange>& leftBehind()
 {
     static std::shared_ptr<Exchange> x;
     return x;
 }
 
+struct RunEnd {
+    bool ended = false;         // the work ended, or settled its outcome, in time
+    Outcome outcome;            // as settled
+    bool documentBegun = false;
+    QString noThread;           // no thread to be had: the system's reason
+};
+
 // Runs work on a thread of its own while the calling thread keeps serving
-// its events; each exchange that work begins has timeoutSeconds. False when
-// one did not end in time, or an earlier run still held the print system.
-bool runExchanges(int timeoutSeconds, std::function<void(Link&)> work)
+// its events; each exchange that work begins has timeoutSeconds. Not ended
+// when one did not end in time, or an earlier run still held the print
+// system.
+RunEnd runExchanges(int timeoutSeconds, std::function<void(Link&)> work)
 {
+    RunEnd result;
     const int timeoutMs = qMax(1, timeoutSeconds) * 1000;
     std::shared_ptr<Exchange>& previous = leftBehind();
-    if (previous && !awaitEnd(*previous, timeoutMs, false, false)) return false;
+    if (previous && !awaitEnd(*previous, timeoutMs, false, false)) return result;
     previous.reset();
 
     auto x = std::make_shared<Exchange>();
     x->timeoutMs = timeoutMs;
     x->stepEnd = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
-    // The worker starts with every signal blocked: the window's thread takes
-    // the end signals, and a peer that closed the connection is an error of
-    // the call (EPIPE), not the end of the program.
-    sigset_t block;
-    sigset_t before;
-    sigfillset(&block);
-    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP}) sigdelset(&block, s);
-    pthread_sigmask(SIG_BLOCK, &block, &before);
     ++g_workers;
-    std::thread([x, work = std::move(work)] {
-        // No password prompt on a terminal from a window program.
-        cupsSetPasswordCB2([](const char*, http_t*, const char*, const char*, void*) -> const char* { return nullptr; },
-                           nullptr);
-        Link link(*x);
-        work(link);
-        std::lock_guard<std::mutex> l(x->m);
-        x->done = true;
-        x->wake();
+    const bool started = StartDetachedWorker(
+        [x, work = std::move(work)] {
+            // No password prompt on a terminal from a window program.
+            cupsSetPasswordCB2(
+                [](const char*, http_t*, const char*, const char*, void*) -> const char* { return nullptr; }, nullptr);
+            Link link(*x);
+            work(link);
+            std::lock_guard<std::mutex> l(x->m);
+            x->done = true;
+            x->wake();
+            --g_workers;
+        },
+        &result.noThread);
+    if (!started) {
         --g_workers;
-    }).detach();
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    const bool ended = awaitEnd(*x, qint64(timeoutMs) + kGraceMs, true, true);
+        return result;
+    }
+    result.ended = awaitEnd(*x, qint64(timeoutMs) + kGraceMs, true, true);
     std::lock_guard<std::mutex> l(x->m);
     if (!x->done) previous = x;
-    return ended;
+    result.outcome = x->outcome;
+    result.documentBegun = x->documentBegun;
+    return result;
+}
+
+std::string printerUri(const std::string& queue)
+{
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                     queue.c_str());
+    return uri;
 }
 
 // Create-Job on the queue; the job's number, 0 when it was not created.
 int createJob(http_t* http, const std::string& queue)
 {
-    char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
-                     queue.c_str());
     ipp_t* request = ippNewRequest(IPP_OP_CREATE_JOB);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri(queue).c_str());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, "VELNORIX");
     const std::string resource = "/printers/" + queue;
@@ -216,12 +323,22 @@ int createJob(http_t* http, const std::string& queue)
     return job;
 }
 
-// The one document of the job: nullopt when it was taken, else the reason
-// of the call that failed.
-std::optional<QString> sendDocument(http_t* http, const std::string& queue, int job, const QByteArray& bytes)
+// How the one document of a job went.
+struct Delivery {
+    enum Result {
+        Taken,       // the scheduler answered that it has it
+        Refused,     // it did not go in full, or the scheduler refused it
+        Unanswered,  // it went in full; the answer did not come
+    } result = Taken;
+    QString reason;
+    bool silent = false;
+};
+
+Delivery sendDocument(Link& link, http_t* http, const std::string& queue, int job, const QByteArray& bytes)
 {
+    auto refused = [&](const QString& why) { return Delivery{Delivery::Refused, why, link.timedOut()}; };
     if (cupsStartDocument(http, queue.c_str(), job, "frame", CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE)
-        return lastReason();
+        return refused(lastReason());
     if (!bytes.isEmpty() &&
         cupsWriteRequestData(http, bytes.constData(), size_t(bytes.size())) != HTTP_STATUS_CONTINUE) {
         // A scheduler that refuses the document (above its request size)
@@ -231,23 +348,82 @@ std::optional<QString> sendDocument(http_t* http, const std::string& queue, int 
         const QString broken = lastReason();
         http_status_t answer = HTTP_STATUS_CONTINUE;
         while (answer == HTTP_STATUS_CONTINUE && httpWait(http, 0)) answer = httpUpdate(http);
-        if (answer >= HTTP_STATUS_BAD_REQUEST) return text(httpStatus(answer));
-        return broken;
+        if (answer >= HTTP_STATUS_BAD_REQUEST) return refused(text(httpStatus(answer)));
+        return refused(broken);
     }
+    // The last chunk ends the document: once it is written, the scheduler
+    // may have all of it, answer or not.
+    if (httpWrite2(http, "", 0) < 0 || httpError(http) != 0) return refused(text(std::strerror(httpError(http))));
+    link.awaitAnswer();
     // Not cupsFinishDocument: without an answer it returns the last error
     // left before, the Create-Job's success.
     const std::string resource = "/printers/" + queue;
     ipp_t* answer = cupsGetResponse(http, resource.c_str());
     if (!answer) {
-        const http_status_t refused = httpGetStatus(http);
-        if (refused >= HTTP_STATUS_BAD_REQUEST) return text(httpStatus(refused));
+        const http_status_t status = httpGetStatus(http);
+        if (status >= HTTP_STATUS_BAD_REQUEST) return refused(text(httpStatus(status)));
         const int error = httpError(http);
-        return error ? text(std::strerror(error)) : lastReason();
+        return {Delivery::Unanswered, error ? text(std::strerror(error)) : lastReason(), link.timedOut()};
     }
     const ipp_status_t status = ippGetStatusCode(answer);
     ippDelete(answer);
-    if (status > IPP_STATUS_OK_EVENTS_COMPLETE) return lastReason();
-    return std::nullopt;
+    if (status > IPP_STATUS_OK_EVENTS_COMPLETE) return refused(lastReason());
+    return {};
+}
+
+// What the scheduler says of a job whose document went without an answer.
+enum class JobWord {
+    Taken,       // it has the document (held, queued, printing or printed)
+    Ended,       // cancelled or aborted: it prints nothing more
+    NoDocument,  // it waits for a document it never got
+    Unknown,     // no word (no answer in time, no such job)
+};
+
+JobWord askJob(Link& link, int timeoutMs, int job, QString* why)
+{
+    if (!link.ask(qMin(timeoutMs, kJobStateMs))) return JobWord::Unknown;
+    http_t* http = link.connect();
+    if (!http) return JobWord::Unknown;
+    static const char* const wanted[] = {"job-state", "number-of-documents", "job-state-message"};
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/jobs/%d", job);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
+    ipp_t* response = cupsDoRequest(http, request, "/");
+    httpClose(http);
+    JobWord word = JobWord::Unknown;
+    ipp_attribute_t* state = response ? ippFindAttribute(response, "job-state", IPP_TAG_ENUM) : nullptr;
+    if (state && cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE) {
+        const auto s = ipp_jstate_t(ippGetInteger(state, 0));
+        ipp_attribute_t* documents = ippFindAttribute(response, "number-of-documents", IPP_TAG_INTEGER);
+        if (s == IPP_JSTATE_CANCELED || s == IPP_JSTATE_ABORTED) {
+            word = JobWord::Ended;
+            ipp_attribute_t* message = ippFindAttribute(response, "job-state-message", IPP_TAG_TEXT);
+            const QString said = message ? text(ippGetString(message, 0, nullptr)) : QString();
+            *why = said.isEmpty() ? QStringLiteral("job %1").arg(text(ippEnumString("job-state", s))) : said;
+        } else if (documents && ippGetInteger(documents, 0) == 0) {
+            word = JobWord::NoDocument;
+        } else if (documents || s == IPP_JSTATE_PROCESSING || s == IPP_JSTATE_COMPLETED) {
+            word = JobWord::Taken;
+        }
+    }
+    ippDelete(response);
+    return word;
+}
+
+// A job that cannot print what it was made for must not wait in the queue:
+// it is cancelled, on a connection of its own and within its own time,
+// while the window goes on.
+void cancelJob(Link& link, const std::string& queue, int job)
+{
+    link.cleanup();
+    if (http_t* http = link.connect()) {
+        link.cleanup();
+        cupsCancelJob2(http, queue.c_str(), job, 0);
+        httpClose(http);
+    }
 }
 }  // namespace
 
@@ -260,10 +436,14 @@ std::optional<QList<InstalledPrinter>> CupsPrintQueue::printers(int timeoutSecon
         QList<InstalledPrinter> list;
     };
     auto answer = std::make_shared<Answer>();
-    const bool ended = runExchanges(timeoutSeconds, [answer](Link& link) {
+    const RunEnd run = runExchanges(timeoutSeconds, [answer](Link& link) {
+        if (!link.next()) return;
         http_t* http = link.connect();
         if (!http) return;
-        link.begin();
+        if (!link.next()) {
+            httpClose(http);
+            return;
+        }
         static const char* const wanted[] = {"printer-name", "printer-make-and-model", "device-uri"};
         ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
         ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
@@ -299,66 +479,93 @@ std::optional<QList<InstalledPrinter>> CupsPrintQueue::printers(int timeoutSecon
         ippDelete(response);
         answer->answered = true;
     });
-    if (!ended || !answer->answered) return std::nullopt;
+    if (!run.ended || !answer->answered) return std::nullopt;
     return answer->list;
 }
 
 bool CupsPrintQueue::printRaw(const QString& deviceName, const QByteArray& bytes, int timeoutSeconds,
                               PrintFailure* failure)
 {
-    struct Outcome {
-        bool sent = false;
-        bool silent = false;
-        QString reason;
-    };
-    auto outcome = std::make_shared<Outcome>();
     const std::string queue = deviceName.toStdString();
-    const bool ended = runExchanges(timeoutSeconds, [outcome, queue, bytes](Link& link) {
-        Outcome& o = *outcome;
+    const int timeoutMs = qMax(1, timeoutSeconds) * 1000;
+    const RunEnd run = runExchanges(timeoutSeconds, [queue, bytes, timeoutMs](Link& link) {
+        if (!link.next()) return;
         http_t* http = link.connect();
         if (!http) {
             // A failed connect leaves its own reason ("Host is down", "Name or
             // service not known") as the last error.
-            o.silent = link.timedOut();
             const QString why = cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE ? lastReason() : QString();
-            o.reason = why.isEmpty() ? QStringLiteral("no print scheduler answers")
-                                     : QStringLiteral("no print scheduler answers (%1)").arg(why);
+            link.settle({false, link.timedOut(), false,
+                         why.isEmpty() ? QStringLiteral("no print scheduler answers")
+                                       : QStringLiteral("no print scheduler answers (%1)").arg(why)});
             return;
         }
-        link.begin();
-        const int job = createJob(http, queue);
-        if (job <= 0) {
-            o.silent = link.timedOut();
-            o.reason = lastReason();
+        // A connect that outlasted its time (a slow look-up of the
+        // scheduler's name) is no answer, and no request follows it.
+        if (!link.next(Step::JobNumber)) {
             httpClose(http);
             return;
         }
-        link.begin();
-        const std::optional<QString> refused = sendDocument(http, queue, job, bytes);
-        o.silent = refused && link.timedOut();
-        httpClose(http);
-        if (!refused) {
-            o.sent = true;
+        const int job = createJob(http, queue);
+        if (job <= 0) {
+            link.settle({false, link.timedOut(), false, lastReason()});
+            httpClose(http);
             return;
         }
-        o.reason = *refused;
-        // A job without its document must not wait in the queue: it is
-        // cancelled, on a connection of its own and within its own time,
-        // while the window goes on.
-        link.release();
-        if (http_t* again = link.connect(true)) {
-            link.begin(true);
-            cupsCancelJob2(again, queue.c_str(), job, 0);
-            httpClose(again);
+        // A number that came after the window went on names a job that
+        // will get no document.
+        if (!link.nextDocument()) {
+            httpClose(http);
+            cancelJob(link, queue, job);
+            return;
+        }
+        const Delivery sent = sendDocument(link, http, queue, job, bytes);
+        httpClose(http);
+        if (sent.result == Delivery::Taken) {
+            link.settle({true, false, false, {}});
+            return;
+        }
+        if (sent.result == Delivery::Refused) {
+            link.settle({false, sent.silent, false, sent.reason});
+            cancelJob(link, queue, job);
+            return;
+        }
+        // The whole document went and the answer did not come: the
+        // scheduler may be printing it. Its word on the job decides where it
+        // still answers; a job is cancelled only when it says that the
+        // document never arrived.
+        QString why;
+        switch (askJob(link, timeoutMs, job, &why)) {
+        case JobWord::Taken:
+            link.settle({true, false, false, {}});
+            return;
+        case JobWord::Ended:
+            link.settle({false, false, false, why});
+            return;
+        case JobWord::NoDocument:
+            link.settle({false, sent.silent, false, sent.reason});
+            cancelJob(link, queue, job);
+            return;
+        case JobWord::Unknown:
+            link.settle({false, sent.silent, true, sent.reason});
+            return;
         }
     });
-    if (ended && outcome->sent) return true;
+    if (run.ended && run.outcome.sent) return true;
     if (failure) {
         *failure = PrintFailure{};
-        if (!ended || outcome->silent)
+        if (!run.noThread.isEmpty()) {
+            failure->noThread = run.noThread;
+        } else if (!run.ended) {
             failure->silentSeconds = qMax(1, timeoutSeconds);
-        else
-            failure->reason = outcome->reason;
+            failure->unconfirmed = run.documentBegun;
+        } else {
+            if (run.outcome.silent)
+                failure->silentSeconds = qMax(1, timeoutSeconds);
+            else
+                failure->reason = run.outcome.reason;
+            failure->unconfirmed = run.outcome.unconfirmed;
+        }
     }
     return false;
 }
@@ -372,7 +579,10 @@ std::optional<QList<InstalledPrinter>> FakePrintQueue::printers(int)
 bool FakePrintQueue::printRaw(const QString& deviceName, const QByteArray& bytes, int, PrintFailure* failure)
 {
     if (!answers) {
-        if (failure) *failure = PrintFailure{QStringLiteral("no print scheduler answers"), 0};
+        if (failure) {
+            *failure = PrintFailure{};
+            failure->reason = QStringLiteral("no print scheduler answers");
+        }
         return false;
     }
     jobs.append({deviceName, bytes});

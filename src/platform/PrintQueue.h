@@ -22,6 +22,11 @@ struct PrintFailure {
     QString reason;
     // Above 0: it did not answer within that many seconds.
     int silentSeconds = 0;
+    // The whole document went to the print system, which never confirmed it
+    // (and could not be asked): it may still print.
+    bool unconfirmed = false;
+    // Not empty: no thread was to be had for the exchange; the system's reason.
+    QString noThread;
 };
 
 // The system print queues: the installed printers and raw jobs. Every
@@ -42,7 +47,10 @@ public:
 // client.conf), on a connection of our own for each operation: CUPS-Get-Printers
 // for the list; Create-Job and one Send-Document of the format
 // application/vnd.cups-raw for each print. The library's calls run on a
-// thread of their own, at most one at a time.
+// thread of their own, at most one at a time. An exchange the caller has
+// given up on makes no further request; a job it leaves behind is cancelled.
+// A document sent in full whose answer does not come is asked about
+// (Get-Job-Attributes), never cancelled unasked.
 class CupsPrintQueue final : public PrintQueue {
 public:
     std::optional<QList<InstalledPrinter>> printers(int timeoutSeconds) override;

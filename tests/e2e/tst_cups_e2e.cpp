@@ -1,7 +1,10 @@
 // The print-queue link through a real CUPS scheduler of the test's own (its
 // configuration, spool and socket in a temporary folder), with a raw queue
-// whose device is the simulated printer on 127.0.0.1.
+// whose device is the simulated printer on 127.0.0.1; and through a fake
+// scheduler on 127.0.0.1 for answers a real one gives only by chance (late,
+// or never because it went away after it took the document).
 #include "TestSupport.h"
+#include "cups/FakeScheduler.h"
 
 #include "hrv450/simulator.h"
 #include "link/DlgIFSet.h"
@@ -9,6 +12,7 @@
 #include "link/LinkControl.h"
 #include "link/WinDCont.h"
 #include "platform/PrintQueue.h"
+#include "platform/core/EndSignals.h"
 #include "settings/MemSwTab.h"
 #include "shell/MainWindow.h"
 #include "shell/core/Common.h"
@@ -25,15 +29,46 @@
 #include <QScopeGuard>
 #include <QRadioButton>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstring>
+#include <dlfcn.h>
+#include <netdb.h>
+#include <pthread.h>
+#include <thread>
 
 using namespace vx;
+using vxtest::FakeScheduler;
 using vxtest::Program;
 using vxtest::ProgramOptions;
+
+namespace {
+// The host name "slowcups" stands for 127.0.0.1, found only after a name
+// server took this long: a look-up inside the library's connect that its
+// time-out callback has no say in.
+std::atomic<int> g_slowLookUpMs{0};
+}  // namespace
+
+// Every look-up of this process goes through here (the library's as well);
+// all but "slowcups" go straight to the C library's.
+extern "C" int getaddrinfo(const char* node, const char* service, const struct addrinfo* hints,
+                           struct addrinfo** res)
+{
+    using LookUp = int (*)(const char*, const char*, const struct addrinfo*, struct addrinfo**);
+    static const auto real = reinterpret_cast<LookUp>(dlsym(RTLD_NEXT, "getaddrinfo"));
+    if (node && std::strcmp(node, "slowcups") == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(g_slowLookUpMs.load()));
+        node = "127.0.0.1";
+    }
+    return real(node, service, hints, res);
+}
 
 namespace {
 const QString kScript = QStringLiteral(VELNORIX_SOURCE_DIR "/tests/e2e/cups/private-cupsd.sh");
@@ -71,6 +106,7 @@ class TestCupsE2E : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/vxcups-XXXXXX")};
     QString m_skip;
+    quint16 m_tcpPort = 0;  // the private scheduler's port on 127.0.0.1
     hrv450::Simulator* m_sim = nullptr;
 
     void needScheduler()
@@ -93,6 +129,31 @@ class TestCupsE2E : public QObject {
         return japanese ? QStringLiteral("Ｗｉｎｄｏｗｓドライバへデータを送信できませんでした。")
                         : QStringLiteral("Failed to send data to Windows driver.");
     }
+    static QString silentLine(bool japanese)
+    {
+        return japanese ? QStringLiteral("印刷システムが1秒以内に応答しませんでした。")
+                        : QStringLiteral("the printing system did not answer within 1 s");
+    }
+    static QString unconfirmedLine(bool japanese)
+    {
+        return japanese ? QStringLiteral("印刷システムはデータを受け取りましたが、受け取りを確認していません。"
+                                         "もう一度送信する前にプリンターを確認してください。")
+                        : QStringLiteral("The printing system took the data without confirming it: check the "
+                                         "printer before sending again.");
+    }
+    // Until the private scheduler has printed every job it holds (an earlier
+    // case's), then the printer's log starts empty.
+    void idlePrinter()
+    {
+        QVERIFY2(vxtest::waitFor([] { return pendingJobs().isEmpty(); }, 30000), qPrintable(pendingJobs()));
+        QTest::qWait(200);
+        m_sim->clearLog();
+    }
+    // Until no exchange of a run given up on is left (its cleanup ended).
+    static bool workersEnded(int ms = 15000)
+    {
+        return vxtest::waitFor([] { return CupsPrintQueue::workersAlive() == 0; }, ms);
+    }
     // The one "Print Error!" box, as the link shows it.
     static MsgBoxRequest printErrorBox(Program& p)
     {
@@ -109,6 +170,19 @@ class TestCupsE2E : public QObject {
         Common.Interface = IfWinDriver;
         p.window().show();
         return vxtest::waitFor([] { return !Common.StartUpMode; });
+    }
+    // The program on the driver link to the queue hrv450 (the simulated
+    // printer), shown, its boxes cleared; null when it did not get there.
+    std::unique_ptr<Program> driverProgram(bool japanese = false)
+    {
+        addQueue("hrv450", QStringLiteral("socket://127.0.0.1:%1").arg(m_sim->tcpSendPort()));
+        ProgramOptions o;
+        o.activate = false;
+        o.japanese = japanese;
+        auto p = std::make_unique<Program>(std::move(o));
+        if (!showOnDriverLink(*p)) return nullptr;
+        p->boxes.clear();
+        return p;
     }
     // Set Switches on the memory switch tab, its question answered OK.
     static MemSwTab& setSwitches(Program& p)
@@ -129,8 +203,15 @@ private slots:
             m_skip = QStringLiteral("cupsd is not installed (scripts/bootstrap installs it)");
             return;
         }
+        {
+            QTcpServer probe;  // a port free now, for the scheduler to listen on as well
+            if (probe.listen(QHostAddress::LocalHost, 0)) m_tcpPort = probe.serverPort();
+        }
+        if (m_tcpPort) qputenv("PRIVATE_CUPSD_PORT", QByteArray::number(m_tcpPort));
         QString out;
-        if (!runScript({"start", m_dir.path(), QString::number(QCoreApplication::applicationPid())}, &out)) {
+        const bool started = runScript({"start", m_dir.path(), QString::number(QCoreApplication::applicationPid())}, &out);
+        qunsetenv("PRIVATE_CUPSD_PORT");
+        if (!started) {
             m_skip = QStringLiteral("the private CUPS scheduler cannot start here: ") + out.trimmed();
             return;
         }
@@ -289,6 +370,7 @@ private slots:
         m_sim->clearLog();
         Common.IfTimeOut = 2;
 
+        const QString before = pendingJobs();
         const qint64 pid = schedulerPid();
         QVERIFY(pid > 0);
         auto resume = qScopeGuard([pid] { ::kill(pid_t(pid), SIGCONT); });
@@ -316,11 +398,14 @@ private slots:
         p.exit();
         QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
 
-        // Answering again, the scheduler prints nothing of what was given up.
+        // Answering again, the scheduler prints nothing of what was given up,
+        // and the job whose number it gives late is cancelled.
         resume.dismiss();
         QVERIFY(::kill(pid_t(pid), SIGCONT) == 0);
         QTest::qWait(1000);
         QCOMPARE(loggedHex(*m_sim), QString());
+        QVERIFY(workersEnded());
+        QVERIFY2(vxtest::waitFor([&] { return pendingJobs() == before; }, 5000), qPrintable(pendingJobs()));
     }
 
     // The interface dialog's printer list waits no longer than the
@@ -396,6 +481,187 @@ private slots:
         QCOMPARE(loggedHex(*m_sim), QString());
         QVERIFY(runScript({"enable", m_dir.path(), "hrv450"}));
         QVERIFY2(vxtest::waitFor([&] { return loggedHex(*m_sim).startsWith(QStringLiteral("0D0A")); }, 30000),
+                 qPrintable("printer saw " + loggedHex(*m_sim)));
+    }
+
+    // A scheduler reached by a host name whose look-up (inside the
+    // library's connect, out of reach of its time-out callback) outlasts the
+    // time-out: the send fails as one without an answer, and no request
+    // follows the look-up when it returns.
+    void slowNameLookUpIsNoSend_data()
+    {
+        QTest::addColumn<int>("lookUpMs");
+        QTest::newRow("look-up past the window's wait") << 2500;
+        QTest::newRow("look-up past the time-out only") << 1500;
+    }
+    void slowNameLookUpIsNoSend()
+    {
+        QFETCH(int, lookUpMs);
+        needScheduler();
+        if (!m_tcpPort) QSKIP("the private scheduler has no TCP port here");
+        const std::unique_ptr<Program> p = driverProgram();
+        QVERIFY(p);
+        idlePrinter();
+        const QByteArray server = qgetenv("CUPS_SERVER");
+        auto restore = qScopeGuard([&] {
+            g_slowLookUpMs = 0;
+            qputenv("CUPS_SERVER", server);
+        });
+        Common.IfTimeOut = 1;
+        g_slowLookUpMs = lookUpMs;
+        qputenv("CUPS_SERVER", QByteArray("slowcups:") + QByteArray::number(m_tcpPort));
+
+        Common.CommError = false;
+        SendHex(QStringLiteral("1B40"));
+        QVERIFY(Common.CommError);
+        QCOMPARE(printErrorBox(*p).text, boxHead(false) + QStringLiteral("\r\nhrv450 : ") + silentLine(false));
+        // The worker goes on when the look-up returns, and ends.
+        QVERIFY(workersEnded());
+        QTest::qWait(500);
+        QCOMPARE(loggedHex(*m_sim), QString());
+        qputenv("CUPS_SERVER", server);
+        QCOMPARE(pendingJobs(), QString());
+
+        // The name that answers in time prints.
+        g_slowLookUpMs = 0;
+        qputenv("CUPS_SERVER", QByteArray("slowcups:") + QByteArray::number(m_tcpPort));
+        p->boxes.clear();
+        Common.CommError = false;
+        SendHex(QStringLiteral("1B40"));
+        QVERIFY(!Common.CommError);
+        QVERIFY(p->boxes.titles().isEmpty());
+        QVERIFY2(vxtest::waitFor([&] { return loggedHex(*m_sim) == QLatin1String("0D0A1B40"); }, 30000),
+                 qPrintable("printer saw " + loggedHex(*m_sim)));
+    }
+
+    // Answers that come late, or never because the scheduler went away
+    // after it took the document. A job whose number comes after the
+    // time-out is cancelled. A document that went in full is not taken for
+    // failed on the missing answer: the scheduler's word on the job decides,
+    // and without one the box says the data went unconfirmed. Only a job
+    // that the scheduler says has no document is cancelled.
+    void lateOrMissingAnswers_data()
+    {
+        using D = FakeScheduler::Document;
+        using J = FakeScheduler::JobState;
+        QTest::addColumn<int>("createJobDelayMs");
+        QTest::addColumn<int>("document");
+        QTest::addColumn<int>("jobState");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("documents");
+        QTest::addColumn<bool>("japanese");
+        QTest::addColumn<QString>("box");  // after "hrv450 : "; empty: sent, no box
+        QTest::addColumn<QStringList>("requests");
+        const QString unconfirmed = QStringLiteral("\r\n") + unconfirmedLine(false);
+        const QStringList created{"Create-Job"}, sent{"Create-Job", "Send-Document 7"},
+            asked{"Create-Job", "Send-Document 7", "Get-Job-Attributes 7"};
+        QTest::newRow("job number after the time-out")
+            << 3000 << int(D::Answer) << int(J::Answer) << 9 << 1 << false << silentLine(false)
+            << (created + QStringList{"Cancel-Job 7"});
+        QTest::newRow("late answer, no word on the job")
+            << 0 << int(D::LateAnswer) << int(J::Silent) << 9 << 1 << false << silentLine(false) + unconfirmed
+            << asked;
+        QTest::newRow("late answer, no word on the job, Japanese")
+            << 0 << int(D::LateAnswer) << int(J::Silent) << 9 << 1 << true
+            << silentLine(true) + QStringLiteral("\r\n") + unconfirmedLine(true) << asked;
+        QTest::newRow("late answer, the job printing")
+            << 0 << int(D::LateAnswer) << int(J::Answer) << 5 << 1 << false << QString() << asked;
+        QTest::newRow("scheduler gone after it took the document")
+            << 0 << int(D::Close) << int(J::Gone) << 9 << 1 << false << QStringLiteral("Broken pipe") + unconfirmed
+            << sent;
+        QTest::newRow("connection lost after the document, the job printed")
+            << 0 << int(D::Close) << int(J::Answer) << 9 << 1 << false << QString() << asked;
+        QTest::newRow("connection lost, the document never arrived")
+            << 0 << int(D::Close) << int(J::Answer) << 4 << 0 << false << QStringLiteral("Broken pipe")
+            << (asked + QStringList{"Cancel-Job 7"});
+    }
+    void lateOrMissingAnswers()
+    {
+        QFETCH(int, createJobDelayMs);
+        QFETCH(int, document);
+        QFETCH(int, jobState);
+        QFETCH(int, state);
+        QFETCH(int, documents);
+        QFETCH(bool, japanese);
+        QFETCH(QString, box);
+        QFETCH(QStringList, requests);
+        needScheduler();
+        FakeScheduler::Script script;
+        script.createJobDelayMs = createJobDelayMs;
+        script.document = FakeScheduler::Document(document);
+        script.documentDelayMs = 5000;
+        script.jobState = FakeScheduler::JobState(jobState);
+        script.state = state;
+        script.documents = documents;
+        FakeScheduler fake(script);
+        QVERIFY(fake.port());
+        const QByteArray server = qgetenv("CUPS_SERVER");
+        auto restore = qScopeGuard([&] { qputenv("CUPS_SERVER", server); });
+        const std::unique_ptr<Program> p = driverProgram(japanese);
+        QVERIFY(p);
+        Common.IfTimeOut = 1;
+        qputenv("CUPS_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(fake.port()));
+
+        Common.CommError = false;
+        SendHex(QStringLiteral("1B40"));
+        if (box.isEmpty()) {
+            QVERIFY(!Common.CommError);
+            QVERIFY2(p->boxes.titles().isEmpty(), qPrintable(p->boxes.titles().join(" / ")));
+        } else {
+            QVERIFY(Common.CommError);
+            QCOMPARE(printErrorBox(*p).text, boxHead(japanese) + QStringLiteral("\r\nhrv450 : ") + box);
+        }
+        // The cleanup follows the box; then nothing more.
+        QVERIFY2(vxtest::waitFor([&] { return fake.requests() == requests; }, 10000),
+                 qPrintable(fake.requests().join(", ")));
+        QVERIFY(workersEnded());
+        QCOMPARE(fake.requests(), requests);
+        const QList<QByteArray> printed = requests.contains("Send-Document 7") ? QList<QByteArray>{"\r\n\x1b@"}
+                                                                                 : QList<QByteArray>{};
+        QCOMPARE(fake.documents(), printed);
+    }
+
+    // No thread to be had for an exchange is a failed send with the
+    // system's reason; the window's thread takes the end signals again and
+    // no worker is counted. The next send, with threads to be had, prints.
+    void noThreadIsFailedSend_data()
+    {
+        QTest::addColumn<bool>("japanese");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("English") << false
+                                 << "no thread could be started for the exchange with the printing system "
+                                    "(Resource temporarily unavailable)";
+        QTest::newRow("Japanese") << true
+                                  << "印刷システムとやり取りするスレッドを開始できませんでした（Resource temporarily "
+                                     "unavailable）。";
+    }
+    void noThreadIsFailedSend()
+    {
+        QFETCH(bool, japanese);
+        QFETCH(QString, reason);
+        needScheduler();
+        const std::unique_ptr<Program> p = driverProgram(japanese);
+        QVERIFY(p);
+        idlePrinter();
+        auto restore = qScopeGuard([] { RefuseWorkerThreads(0); });
+        RefuseWorkerThreads(EAGAIN);
+
+        Common.CommError = false;
+        SendHex(QStringLiteral("1B40"));
+        QVERIFY(Common.CommError);
+        QCOMPARE(printErrorBox(*p).text, boxHead(japanese) + QStringLiteral("\r\nhrv450 : ") + reason);
+        sigset_t mask;
+        QCOMPARE(pthread_sigmask(SIG_SETMASK, nullptr, &mask), 0);
+        for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGPIPE}) QVERIFY2(!sigismember(&mask, sig), strsignal(sig));
+        QCOMPARE(CupsPrintQueue::workersAlive(), 0);
+        QVERIFY(!CupsPrintQueue().printers(7).has_value());
+
+        RefuseWorkerThreads(0);
+        p->boxes.clear();
+        Common.CommError = false;
+        SendHex(QStringLiteral("1B40"));
+        QVERIFY(!Common.CommError);
+        QVERIFY2(vxtest::waitFor([&] { return loggedHex(*m_sim) == QLatin1String("0D0A1B40"); }, 30000),
                  qPrintable("printer saw " + loggedHex(*m_sim)));
     }
 

@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace vx {
@@ -14,6 +17,26 @@ namespace {
 constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 int g_pipe[2] = {-1, -1};
 std::atomic<int> g_first{0};
+std::atomic<int> g_refusedThreads{0};
+
+// The asynchronous signals blocked on this thread for the scope's life,
+// however it is left.
+class AsyncSignalsBlocked {
+public:
+    AsyncSignalsBlocked()
+    {
+        sigset_t block;
+        sigfillset(&block);
+        for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP}) sigdelset(&block, s);
+        pthread_sigmask(SIG_BLOCK, &block, &m_before);
+    }
+    ~AsyncSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &m_before, nullptr); }
+    AsyncSignalsBlocked(const AsyncSignalsBlocked&) = delete;
+    AsyncSignalsBlocked& operator=(const AsyncSignalsBlocked&) = delete;
+
+private:
+    sigset_t m_before;
+};
 
 // Async-signal-safe: one write of one byte, errno kept. A full pipe drops the
 // byte; the first signal is remembered anyway.
@@ -78,5 +101,21 @@ void EndBySignal(int sig)
     ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
     ::raise(sig);
 }
+
+bool StartDetachedWorker(std::function<void()> work, QString* why)
+{
+    try {
+        // The new thread inherits the mask in force while it is made.
+        const AsyncSignalsBlocked blocked;
+        if (const int refused = g_refusedThreads.load()) throw std::system_error(refused, std::generic_category());
+        std::thread(std::move(work)).detach();
+        return true;
+    } catch (const std::system_error& e) {
+        if (why) *why = QString::fromLocal8Bit(e.code().message().c_str());
+        return false;
+    }
+}
+
+void RefuseWorkerThreads(int error) { g_refusedThreads = error; }
 
 }  // namespace vx

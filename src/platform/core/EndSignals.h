@@ -1,4 +1,5 @@
 #pragma once
+#include <QString>
 #include <functional>
 
 namespace vx {
@@ -19,5 +20,16 @@ int EndSignalReceived();
 // Ends the process by that signal with its default action, so that whoever
 // started the program sees how it ended. Returns if sig is 0.
 void EndBySignal(int sig);
+
+// Starts work on a detached thread of its own that takes none of the end
+// signals (they are the window thread's to take), nor any other asynchronous
+// one: a peer that closed a connection is an error of the call (EPIPE), not
+// the end of the program. The calling thread's signal mask is the same
+// afterwards, also when no thread is to be had: then false, and why holds
+// the system's reason.
+bool StartDetachedWorker(std::function<void()> work, QString* why = nullptr);
+// For tests: with an errno value other than 0, every StartDetachedWorker
+// fails from then on as thread creation fails with that error.
+void RefuseWorkerThreads(int error);
 
 }  // namespace vx

@@ -1,18 +1,16 @@
 #include "LocalNetwork.h"
 
 #include "Clock.h"
+#include "EndSignals.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
 
 #include <chrono>
-#include <csignal>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <pthread.h>
-#include <system_error>
 #include <thread>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -149,27 +147,16 @@ QList<Ipv4Octets> BoundedLookUp(int timeoutMs, const std::function<QList<Ipv4Oct
     if (previous && !ended(*previous)) return {};
     previous.reset();
     auto run = std::make_shared<LookUpRun>();
-    // The thread starts with the end signals blocked: they are the window
-    // thread's to take.
-    sigset_t block, before;
-    sigfillset(&block);
-    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP}) sigdelset(&block, s);
-    pthread_sigmask(SIG_BLOCK, &block, &before);
-    bool started = true;
-    try {
-        std::thread([run, lookUp] {
+    // No thread to be had: no look-up either.
+    if (!StartDetachedWorker([run, lookUp] {
             QList<Ipv4Octets> found = lookUp();
             std::lock_guard<std::mutex> l(run->m);
             run->result = std::move(found);
             run->done = true;
             // Ends the caller's wait in the event loop at once.
             if (run->waker) QMetaObject::invokeMethod(run->waker, [] {}, Qt::QueuedConnection);
-        }).detach();
-    } catch (const std::system_error&) {
-        started = false;  // no thread to be had: no look-up either
-    }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    if (!started) return {};
+        }))
+        return {};
     const bool dispatch = QCoreApplication::instance() != nullptr;
     QObject waker;
     const Deadline end(qMax(0, timeoutMs));

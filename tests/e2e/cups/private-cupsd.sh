@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A private CUPS scheduler for the print-queue tests: its own configuration,
 # spool and state in DIR, reachable only through DIR/cups.sock (and, when
-# PRIVATE_CUPSD_PORT is set, 127.0.0.1:PORT). It never touches the machine's
+# PRIVATE_CUPSD_PORT is set, 127.0.0.1:PORT under any host name that a test
+# makes resolve to it). It never touches the machine's
 # own CUPS. A request above 256 KB is refused (413), so that a test can have
 # a job created and its document refused.
 #
@@ -40,7 +41,7 @@ start)
   mkdir -p "$dir"/{spool,cache,state,log,tmp,ppd,ssl}
   {
     echo "Listen $sock"
-    [ -n "$port" ] && echo "Listen 127.0.0.1:$port"
+    if [ -n "$port" ]; then echo "Listen 127.0.0.1:$port"; echo "ServerAlias *"; fi
     cat <<'CONF'
 Browsing Off
 BrowseLocalProtocols none

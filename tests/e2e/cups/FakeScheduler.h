@@ -1,0 +1,332 @@
+#pragma once
+// A print scheduler on 127.0.0.1 that speaks just enough IPP over HTTP/1.1
+// for one raw print (Create-Job, Send-Document, Get-Job-Attributes,
+// Cancel-Job), and answers as the test scripts it: late, never, or not at
+// all because it went away after it took the document. It records what it
+// received, so a test can tell what would have printed.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace vxtest {
+
+class FakeScheduler {
+public:
+    // What follows a document taken in full.
+    enum class Document { Answer, LateAnswer, Close };
+    // The answer to a question about the job.
+    enum class JobState { Answer, Silent, Gone };
+    struct Script {
+        int createJobDelayMs = 0;
+        Document document = Document::Answer;
+        int documentDelayMs = 0;  // for LateAnswer
+        // Gone: the scheduler stops listening as soon as it took the document.
+        JobState jobState = JobState::Answer;
+        int state = 9;      // job-state (9: completed)
+        int documents = 1;  // number-of-documents
+    };
+    static constexpr int kJob = 7;
+
+    explicit FakeScheduler(Script script) : m_script(script)
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof at;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&at), len) != 0 ||
+            ::listen(m_listener, 8) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&at), &len) != 0)
+            return;
+        m_port = ntohs(at.sin_port);
+        m_acceptor = std::thread([this] { acceptLoop(); });
+    }
+    ~FakeScheduler()
+    {
+        {
+            std::lock_guard<std::mutex> l(m_m);
+            m_stop = true;
+            for (int fd : m_clients) ::shutdown(fd, SHUT_RDWR);
+        }
+        m_changed.notify_all();
+        if (m_acceptor.joinable()) m_acceptor.join();
+        for (std::thread& t : m_threads) t.join();
+        closeListener();
+    }
+    quint16 port() const { return m_port; }
+    // "Create-Job", "Send-Document 7", "Get-Job-Attributes 7", "Cancel-Job 7", in order.
+    QStringList requests() const
+    {
+        std::lock_guard<std::mutex> l(m_m);
+        return m_requests;
+    }
+    QList<QByteArray> documents() const
+    {
+        std::lock_guard<std::mutex> l(m_m);
+        return m_documents;
+    }
+
+private:
+    struct Request {
+        int op = 0;
+        quint32 id = 0;
+        int job = 0;
+        QByteArray data;  // what follows the attributes
+    };
+
+    bool stopped() const
+    {
+        std::lock_guard<std::mutex> l(m_m);
+        return m_stop;
+    }
+    // Waits ms (forever when negative); false when the scheduler is stopped.
+    bool pause(int ms)
+    {
+        std::unique_lock<std::mutex> l(m_m);
+        if (ms < 0) {
+            m_changed.wait(l, [this] { return m_stop; });
+        } else {
+            m_changed.wait_for(l, std::chrono::milliseconds(ms), [this] { return m_stop; });
+        }
+        return !m_stop;
+    }
+    void closeListener()
+    {
+        std::lock_guard<std::mutex> l(m_m);
+        if (m_listener >= 0) ::close(m_listener);
+        m_listener = -1;
+    }
+
+    void acceptLoop()
+    {
+        while (!stopped()) {
+            int listener;
+            {
+                std::lock_guard<std::mutex> l(m_m);
+                listener = m_listener;
+            }
+            if (listener < 0) return;
+            pollfd p{listener, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) continue;
+            std::lock_guard<std::mutex> l(m_m);
+            if (m_stop) {
+                ::close(fd);
+                return;
+            }
+            m_clients.push_back(fd);
+            m_threads.emplace_back([this, fd] { serve(fd); });
+        }
+    }
+
+    // One connection: requests one after another (keep-alive).
+    void serve(int fd)
+    {
+        QByteArray in;
+        Request r;
+        while (readRequest(fd, in, r)) {
+            if (!answer(fd, r)) break;
+        }
+        std::lock_guard<std::mutex> l(m_m);
+        m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), fd), m_clients.end());
+        ::close(fd);
+    }
+
+    bool answer(int fd, const Request& r)
+    {
+        switch (r.op) {
+        case 0x0005:  // Create-Job
+            record(QStringLiteral("Create-Job"));
+            if (!pause(m_script.createJobDelayMs)) return false;
+            return send(fd, response(r, {integer(0x21, "job-id", kJob)}));
+        case 0x0006:  // Send-Document
+            record(QStringLiteral("Send-Document %1").arg(r.job), r.data);
+            if (m_script.jobState == JobState::Gone) closeListener();
+            if (m_script.document == Document::Close) return false;
+            if (m_script.document == Document::LateAnswer && !pause(m_script.documentDelayMs)) return false;
+            return send(fd, response(r, {}));
+        case 0x0009:  // Get-Job-Attributes
+            record(QStringLiteral("Get-Job-Attributes %1").arg(r.job));
+            if (m_script.jobState != JobState::Answer) return pause(-1);
+            return send(fd, response(r, {integer(0x23, "job-state", m_script.state),
+                                         integer(0x21, "number-of-documents", m_script.documents)}));
+        case 0x0008:  // Cancel-Job
+            record(QStringLiteral("Cancel-Job %1").arg(r.job));
+            return send(fd, response(r, {}));
+        default:
+            record(QStringLiteral("operation %1").arg(r.op));
+            return send(fd, response(r, {}, 0x0501));
+        }
+    }
+
+    void record(const QString& request, const QByteArray& document = {})
+    {
+        std::lock_guard<std::mutex> l(m_m);
+        m_requests << request;
+        if (request.startsWith(QLatin1String("Send-Document"))) m_documents << document;
+    }
+
+    // At least n bytes in `in`; false at the end of the connection.
+    bool fill(int fd, QByteArray& in, int n)
+    {
+        while (in.size() < n) {
+            char buf[4096];
+            const ssize_t got = ::recv(fd, buf, sizeof buf, 0);
+            if (got <= 0) return false;
+            in.append(buf, int(got));
+        }
+        return true;
+    }
+    bool line(int fd, QByteArray& in, QByteArray& out)
+    {
+        int end;
+        while ((end = in.indexOf("\r\n")) < 0) {
+            if (!fill(fd, in, in.size() + 1)) return false;
+        }
+        out = in.left(end);
+        in.remove(0, end + 2);
+        return true;
+    }
+
+    bool readRequest(int fd, QByteArray& in, Request& r)
+    {
+        QByteArray l;
+        if (!line(fd, in, l)) return false;
+        qint64 length = -1;
+        bool chunked = false, expect = false;
+        while (line(fd, in, l) && !l.isEmpty()) {
+            const QByteArray h = l.toLower();
+            if (h.startsWith("content-length:")) length = h.mid(15).trimmed().toLongLong();
+            if (h.startsWith("transfer-encoding:") && h.contains("chunked")) chunked = true;
+            if (h.startsWith("expect:") && h.contains("100-continue")) expect = true;
+        }
+        if (expect && !send(fd, "HTTP/1.1 100 Continue\r\n\r\n")) return false;
+        QByteArray body;
+        if (chunked) {
+            for (;;) {
+                if (!line(fd, in, l)) return false;
+                const int size = l.trimmed().toInt(nullptr, 16);
+                if (size == 0) {
+                    if (!line(fd, in, l)) return false;  // the blank line after the last chunk
+                    break;
+                }
+                if (!fill(fd, in, size + 2)) return false;
+                body += in.left(size);
+                in.remove(0, size + 2);
+            }
+        } else if (length > 0) {
+            if (!fill(fd, in, int(length))) return false;
+            body = in.left(int(length));
+            in.remove(0, int(length));
+        }
+        return parse(body, r);
+    }
+
+    static quint32 be(const QByteArray& b, int at, int n)
+    {
+        quint32 v = 0;
+        for (int i = 0; i < n; ++i) v = (v << 8) | quint8(b[at + i]);
+        return v;
+    }
+    static bool parse(const QByteArray& b, Request& r)
+    {
+        r = Request{};
+        if (b.size() < 9) return false;
+        r.op = int(be(b, 2, 2));
+        r.id = be(b, 4, 4);
+        int at = 8;
+        while (at < b.size()) {
+            const quint8 tag = quint8(b[at++]);
+            if (tag == 0x03) break;
+            if (tag < 0x10) continue;
+            if (at + 2 > b.size()) return false;
+            const int nameLength = int(be(b, at, 2));
+            const QByteArray name = b.mid(at + 2, nameLength);
+            at += 2 + nameLength;
+            if (at + 2 > b.size()) return false;
+            const int valueLength = int(be(b, at, 2));
+            const QByteArray value = b.mid(at + 2, valueLength);
+            at += 2 + valueLength;
+            if (name == "job-id" && valueLength == 4) r.job = int(be(value, 0, 4));
+            if (name == "job-uri") r.job = value.mid(value.lastIndexOf('/') + 1).toInt();
+        }
+        r.data = b.mid(at);
+        return true;
+    }
+
+    static QByteArray attribute(quint8 tag, const QByteArray& name, const QByteArray& value)
+    {
+        QByteArray a;
+        a += char(tag);
+        a += char(name.size() >> 8);
+        a += char(name.size());
+        a += name;
+        a += char(value.size() >> 8);
+        a += char(value.size());
+        a += value;
+        return a;
+    }
+    static QByteArray integer(quint8 tag, const QByteArray& name, int v)
+    {
+        QByteArray value(4, '\0');
+        for (int i = 0; i < 4; ++i) value[i] = char(quint32(v) >> (24 - 8 * i));
+        return attribute(tag, name, value);
+    }
+    static QByteArray response(const Request& r, const QList<QByteArray>& jobAttributes, int status = 0)
+    {
+        QByteArray b;
+        b += char(2);
+        b += char(0);
+        b += char(status >> 8);
+        b += char(status);
+        for (int i = 0; i < 4; ++i) b += char(r.id >> (24 - 8 * i));
+        b += char(0x01);
+        b += attribute(0x47, "attributes-charset", "utf-8");
+        b += attribute(0x48, "attributes-natural-language", "en");
+        if (!jobAttributes.isEmpty()) {
+            b += char(0x02);
+            for (const QByteArray& a : jobAttributes) b += a;
+        }
+        b += char(0x03);
+        return "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " + QByteArray::number(b.size()) +
+               "\r\n\r\n" + b;
+    }
+
+    static bool send(int fd, const QByteArray& bytes)
+    {
+        qint64 at = 0;
+        while (at < bytes.size()) {
+            const ssize_t n = ::send(fd, bytes.constData() + at, size_t(bytes.size() - at), MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            at += n;
+        }
+        return true;
+    }
+
+    Script m_script;
+    mutable std::mutex m_m;
+    std::condition_variable m_changed;
+    bool m_stop = false;
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::vector<int> m_clients;
+    std::thread m_acceptor;
+    std::vector<std::thread> m_threads;  // one a connection; the acceptor's until it ends
+    QStringList m_requests;
+    QList<QByteArray> m_documents;
+};
+
+}  // namespace vxtest
