@@ -10,6 +10,8 @@
 
 #include "platform/FileDialogs.h"
 #include "platform/core/Clock.h"
+#include "link/LinkPanels.h"
+#include "platform/core/SocketControl.h"
 #include "settings/DlgMemSW.h"
 #include "settings/MemSwTab.h"
 #include "settings/OtherCommands.h"
@@ -277,6 +279,65 @@ private slots:
         if (operation == "save as") QCOMPARE(Common.CvFilePath, saved);
 
         line.serial->written.clear();
+        clickThroughWindow(w, set);
+        QCOMPARE(count.presses, 1);
+        QVERIFY(vxtest::waitFor([&] { return !line.serial->written.isEmpty(); }, 3000));
+    }
+
+    void clickDuringASocketHandlersWait_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::newRow("send socket error (box, then 500 ms)") << "send error";
+        QTest::newRow("send socket closed (200 ms)") << "send close";
+        QTest::newRow("receive socket error (box, then 500 ms)") << "receive error";
+    }
+    // A socket event comes in an idle window and its handler waits: a click
+    // that the display sends meanwhile starts no operation inside it (which
+    // the handler's flags would then overwrite), and the window shows the
+    // busy cursor; once the handler is through the same click writes.
+    void clickDuringASocketHandlersWait()
+    {
+        QFETCH(QString, event);
+        vxtest::FakeLine line;
+        MainWindow& w = line.w();
+        Boxes boxes;
+        QPushButton* set = w.memsw.CmdMemSW[3];
+        showTabOf(w, set);
+        PressCount count;
+        set->installEventFilter(&count);
+        line.serial->written.clear();
+
+        bool inHandler = false, clicked = false;
+        Qt::CursorShape during = Qt::ArrowCursor;
+        QTimer poll;
+        poll.setInterval(2);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (clicked || !inHandler || DispatchDepth() == 0) return;
+            clicked = true;
+            during = w.cursor().shape();
+            clickThroughWindow(w, set);
+        });
+        poll.start();
+        QTimer::singleShot(0, [&] {
+            inHandler = true;
+            if (event == "send error")
+                emit w.link.LANProt->ErrorEvent(10054, QStringLiteral("Connection reset by peer"));
+            else if (event == "send close")
+                emit w.link.LANProt->CloseEvent();
+            else
+                emit w.link.LANProtRec->ErrorEvent(10054, QStringLiteral("Connection reset by peer"));
+            inHandler = false;
+        });
+        QVERIFY(vxtest::runMainLoopUntil([&] { return clicked && !inHandler; }, 5000));
+        poll.stop();
+
+        QCOMPARE(count.presses, 0);
+        QVERIFY2(line.serial->written.isEmpty(), line.serial->written.toHex().constData());
+        QVERIFY(!boxes.titles.contains("MemSW Data"));
+        QCOMPARE(during, Qt::WaitCursor);
+        QVERIFY(w.cursor().shape() != Qt::WaitCursor);
+        QVERIFY(Common.LanLinkDown);
+
         clickThroughWindow(w, set);
         QCOMPARE(count.presses, 1);
         QVERIFY(vxtest::waitFor([&] { return !line.serial->written.isEmpty(); }, 3000));
