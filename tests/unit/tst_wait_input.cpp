@@ -234,10 +234,15 @@ private slots:
         QTest::addColumn<QString>("operation");
         QTest::newRow("Save As, after the file is written") << "save as";
         QTest::newRow("raw send") << "raw send";
+        QTest::newRow("send socket error (box, then 500 ms)") << "socket: send error";
+        QTest::newRow("send socket closed (200 ms)") << "socket: send close";
+        QTest::newRow("receive socket error (box, then 500 ms)") << "socket: receive error";
     }
     // A click that the display sends while an operation waits is still
     // held back, and the window shows the busy cursor meanwhile; once the
-    // operation is over the same click reaches the control.
+    // operation is over the same click reaches the control. A socket handler
+    // that waits (its event comes in an idle window) is one: the click
+    // starts no operation inside it, whose link flags it would then rewrite.
     void clickDuringAnOperationsWait()
     {
         QFETCH(QString, operation);
@@ -252,12 +257,15 @@ private slots:
         PressCount count;
         set->installEventFilter(&count);
 
-        bool clicked = false;
+        const bool socket = operation.startsWith("socket");
+        line.serial->written.clear();
+
+        bool running = false, clicked = false;
         Qt::CursorShape during = Qt::ArrowCursor;
         QTimer poll;
         poll.setInterval(2);
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (clicked || DispatchDepth() == 0 || !OperationOpen()) return;
+            if (clicked || DispatchDepth() == 0 || !running) return;
             if (operation == "save as" && !QFile::exists(saved)) return;
             if (operation == "raw send" && line.serial->written.isEmpty()) return;
             clicked = true;
@@ -265,10 +273,19 @@ private slots:
             clickThroughWindow(w, set);
         });
         poll.start();
+        running = true;
+        const QString reset = QStringLiteral("Connection reset by peer");
         if (operation == "save as")
             w.MnuFileSaveNew->trigger();
-        else
+        else if (operation == "raw send")
             w.other.CmdSendData->click();
+        else if (operation == "socket: send error")
+            emit w.link.LANProt->ErrorEvent(10054, reset);
+        else if (operation == "socket: send close")
+            emit w.link.LANProt->CloseEvent();
+        else
+            emit w.link.LANProtRec->ErrorEvent(10054, reset);
+        running = false;
         poll.stop();
 
         QVERIFY(clicked);
@@ -277,67 +294,13 @@ private slots:
         QVERIFY(w.cursor().shape() != Qt::WaitCursor);
         QVERIFY(w.isEnabled());
         if (operation == "save as") QCOMPARE(Common.CvFilePath, saved);
+        if (socket) {
+            QVERIFY2(line.serial->written.isEmpty(), line.serial->written.toHex().constData());
+            QVERIFY(!boxes.titles.contains("MemSW Data"));
+            QVERIFY(Common.LanLinkDown);
+        }
 
         line.serial->written.clear();
-        clickThroughWindow(w, set);
-        QCOMPARE(count.presses, 1);
-        QVERIFY(vxtest::waitFor([&] { return !line.serial->written.isEmpty(); }, 3000));
-    }
-
-    void clickDuringASocketHandlersWait_data()
-    {
-        QTest::addColumn<QString>("event");
-        QTest::newRow("send socket error (box, then 500 ms)") << "send error";
-        QTest::newRow("send socket closed (200 ms)") << "send close";
-        QTest::newRow("receive socket error (box, then 500 ms)") << "receive error";
-    }
-    // A socket event comes in an idle window and its handler waits: a click
-    // that the display sends meanwhile starts no operation inside it (which
-    // the handler's flags would then overwrite), and the window shows the
-    // busy cursor; once the handler is through the same click writes.
-    void clickDuringASocketHandlersWait()
-    {
-        QFETCH(QString, event);
-        vxtest::FakeLine line;
-        MainWindow& w = line.w();
-        Boxes boxes;
-        QPushButton* set = w.memsw.CmdMemSW[3];
-        showTabOf(w, set);
-        PressCount count;
-        set->installEventFilter(&count);
-        line.serial->written.clear();
-
-        bool inHandler = false, clicked = false;
-        Qt::CursorShape during = Qt::ArrowCursor;
-        QTimer poll;
-        poll.setInterval(2);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (clicked || !inHandler || DispatchDepth() == 0) return;
-            clicked = true;
-            during = w.cursor().shape();
-            clickThroughWindow(w, set);
-        });
-        poll.start();
-        QTimer::singleShot(0, [&] {
-            inHandler = true;
-            if (event == "send error")
-                emit w.link.LANProt->ErrorEvent(10054, QStringLiteral("Connection reset by peer"));
-            else if (event == "send close")
-                emit w.link.LANProt->CloseEvent();
-            else
-                emit w.link.LANProtRec->ErrorEvent(10054, QStringLiteral("Connection reset by peer"));
-            inHandler = false;
-        });
-        QVERIFY(vxtest::runMainLoopUntil([&] { return clicked && !inHandler; }, 5000));
-        poll.stop();
-
-        QCOMPARE(count.presses, 0);
-        QVERIFY2(line.serial->written.isEmpty(), line.serial->written.toHex().constData());
-        QVERIFY(!boxes.titles.contains("MemSW Data"));
-        QCOMPARE(during, Qt::WaitCursor);
-        QVERIFY(w.cursor().shape() != Qt::WaitCursor);
-        QVERIFY(Common.LanLinkDown);
-
         clickThroughWindow(w, set);
         QCOMPARE(count.presses, 1);
         QVERIFY(vxtest::waitFor([&] { return !line.serial->written.isEmpty(); }, 3000));

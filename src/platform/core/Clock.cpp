@@ -83,13 +83,6 @@ bool OperationWorksUnder(const void* window)
     return window && g_operation.windows.contains(window);
 }
 
-const void* OperationWorkWindow()
-{
-    for (qsizetype i = g_operation.windows.size(); i-- > 0;)
-        if (g_operation.windows[i]) return g_operation.windows[i];
-    return nullptr;
-}
-
 void SetOperationWindowProbe(std::function<const void*()> probe) { g_windowProbe = std::move(probe); }
 
 bool FirstInOperation(const void* key)

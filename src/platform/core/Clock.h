@@ -77,9 +77,6 @@ bool OperationOpen();
 // Whether a handler of the open operation works under window (a scope of
 // the operation opened while it was the dialog in front).
 bool OperationWorksUnder(const void* window);
-// The innermost window a handler of the open operation works under; null
-// when they all work under the main window or none is open.
-const void* OperationWorkWindow();
 // What the window in front is, for the scopes to note (the window side sets
 // it: the modal dialog in front, none for the main window or a box). Empty
 // (the default): none.
