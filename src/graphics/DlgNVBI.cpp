@@ -31,6 +31,8 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 
+#include <optional>
+
 namespace vx {
 
 namespace {
@@ -336,6 +338,7 @@ void DlgNVBI::CboNVBISizeY_Click()
 
 void DlgNVBI::MnuFileOpen_Click()
 {
+    const Operation work;
     const QString file = GetOpenFileName(
         this, QStringLiteral("Read the User Fonts"),
         QStringLiteral("Bitmap file (*.bmp)|*.bmp|Image file (*.jpg)|*.jpg;*.jpeg|Icon file (*.ico)|*.ico"), 0x1800,
@@ -377,6 +380,7 @@ QString DlgNVBI::entryPath(const QString& fileName, const QString& text) const
 
 void DlgNVBI::LstNVBIFile_Click()
 {
+    const Operation work;
     QListWidgetItem* item = LstNVBIFile->currentItem();
     if (!item) return;
     PicNVBI->clearPicture();
@@ -423,6 +427,7 @@ bool DlgNVBI::NVBIFileExists(const QString& Name) const
 
 void DlgNVBI::MnuFileSave_Click()
 {
+    const Operation work;
     const QString name = InputBox(this, L("ファイル名を入力してください。", "Inout the file name for storing bit image."),
                                   L("ビットイメージデータの保存", "Store Bit image"), QString());
     if (name.isEmpty()) return;
@@ -566,6 +571,7 @@ void DlgNVBI::CmdUpDown_Click(int Index)
 
 void DlgNVBI::MnuFileRegist_Click()
 {
+    const Operation work;
     if (MsgBox(L("ＮＶビットイメージを登録します。", "Register the NV Bit image to Printer."),
                vbOKCancel | vbInformation | vbDefaultButton2, QStringLiteral("NVBI Registration"))
         != vbOK)
@@ -582,8 +588,9 @@ void DlgNVBI::MnuFileRegist_Click()
         return;
     }
 
-    const qint32 keptTimeOut = Common.IfTimeOut;
-    Common.IfTimeOut = keptTimeOut + 5;
+    // The printer takes longer over NV memory; the user's own time-out stays
+    // the one the settings file keeps.
+    std::optional<RaisedIfTimeOut> raised(std::in_place, 5);
     setProgress(10);
     Common.CommError = false;
     setEnabled(false);
@@ -656,7 +663,7 @@ void DlgNVBI::MnuFileRegist_Click()
                    QStringLiteral("Send Error"));
         }
     }
-    Common.IfTimeOut = keptTimeOut;
+    raised.reset();
     HideProgressBar();
 }
 

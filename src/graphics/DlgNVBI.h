@@ -50,7 +50,9 @@ public:
     qint32 SelTotalSize = 0;
     std::array<qint16, 100> SelImageSizes{};
 
-    // Handlers and procedures.
+    // Handlers and procedures. Those that wait (open, the file list, save,
+    // register) join the operation that opened the window with a scope of
+    // their own: while one waits, the window takes no other handler.
     void Form_Load();
     void Form_Resize();
     void MnuFileClose_Click();

@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
 
 namespace vx {
 
@@ -419,8 +420,9 @@ void CmdEditFontRegist_Click()
     ShowAtReg();
     DoEvents();
 
-    const qint32 keptTimeOut = Common.IfTimeOut;
-    Common.IfTimeOut = keptTimeOut + 3;
+    // The printer takes longer over a whole font; the user's own time-out
+    // stays the one the settings file keeps.
+    std::optional<RaisedIfTimeOut> raised(std::in_place, 3);
 
     QString leftOut;
     const QString frame = UserFontFrame(Fonts, Fonts.EditFont, Common.Interface == IfWinDriver, &leftOut,
@@ -441,7 +443,7 @@ void CmdEditFontRegist_Click()
     }
     m.setProgress(m.progressFull());
     Wait(200);
-    Common.IfTimeOut = keptTimeOut;
+    raised.reset();
 
     HideProgressBar();
     DoEvents();

@@ -272,6 +272,7 @@ QString TakeLanReceivedSinceLastFrame()
 
 void LANProt_Error(int Number, const QString& Description)
 {
+    const Operation op;
     LANShowMessage(QStringLiteral("LAN Port ERROR!"));
     DoEvents();
     MsgBox(LanErrorText(Number, Description), vbOKOnly | vbExclamation, QStringLiteral("LAN Error!"));
@@ -286,6 +287,7 @@ void LANProt_Error(int Number, const QString& Description)
 
 void LANProt_Close()
 {
+    const Operation op;
     sendSocket().Close();
     Wait(200);
     Common.LanSending = Common.LanConnected = Common.LanDataArrived = false;
@@ -339,6 +341,7 @@ void LANProtRec_Close()
 
 void LANProtRec_Error(int Number, const QString& Description)
 {
+    const Operation op;
     LANShowMessage(QStringLiteral("LAN Receive Port ERROR!"));
     DoEvents();
     MsgBox(LanErrorText(Number, Description), vbOKOnly | vbExclamation, QStringLiteral("LAN Receive Port Error!"));

@@ -28,7 +28,10 @@ QString TakeLanReceivedSinceLastFrame();
 void LANShowMessage(const QString& Msg);
 void LANHideMessage();
 
-// The socket events.
+// The socket events. Those that wait (the errors' boxes and pauses, the
+// close's pause) are an operation of their own, or join the one they came
+// in: input is held and a close waits meanwhile, so that no other handler
+// starts inside them and has its link flags rewritten when they resume.
 void LANProt_Error(int Number, const QString& Description);
 void LANProt_Close();
 void LANProt_Connect();

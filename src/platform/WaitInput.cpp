@@ -2,14 +2,22 @@
 
 #include "core/Clock.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
+#include <QInputDialog>
+#include <QMessageBox>
 #include <QWidget>
 
 namespace vx {
 namespace {
 OperationWindow* g_current = nullptr;
+
+const void* key(const QObject* o) { return o; }
 }  // namespace
+
+bool IsAnswerBox(const QWidget* w) { return qobject_cast<const QMessageBox*>(w) || qobject_cast<const QInputDialog*>(w); }
+
+bool OperationWorksUnderWindow(const QWidget* w) { return OperationWorksUnder(key(w)); }
 
 WaitInputFilter::WaitInputFilter(QWidget* window) : QObject(window), m_window(window) {}
 
@@ -19,7 +27,7 @@ bool WaitInputFilter::guards(const QObject* o) const
     // Up the owners: popups (menus, list drop-downs) belong to the window
     // they open from; any other window (a box, a dialog) is its own.
     for (; o; o = o->parent()) {
-        if (o == m_window) return true;
+        if (o == m_window || OperationWorksUnder(key(o))) return true;
         if (o->isWidgetType()) {
             const auto* w = static_cast<const QWidget*>(o);
             if (w->isWindow() && w->windowType() != Qt::Popup) return false;
@@ -62,6 +70,13 @@ OperationWindow::OperationWindow(QWidget* window)
     SetOperationHold([](bool on) {
         if (g_current) g_current->hold(on);
     });
+    // A scope that opens while a dialog is in front works under it. Under a
+    // box it notes none: the box keeps its input (it is the answer the
+    // handler behind waits for), and the box blocks what is behind it.
+    SetOperationWindowProbe([]() -> const void* {
+        QWidget* modal = QApplication::activeModalWidget();
+        return modal && !IsAnswerBox(modal) ? key(modal) : nullptr;
+    });
 }
 
 OperationWindow::~OperationWindow()
@@ -70,6 +85,7 @@ OperationWindow::~OperationWindow()
     if (g_current != this) return;
     g_current = nullptr;
     SetOperationHold({});
+    SetOperationWindowProbe({});
 }
 
 void OperationWindow::hold(bool on)

@@ -8,14 +8,16 @@ namespace vx {
 
 // While a handler of the window waits inside its operation (Operation,
 // platform/core/Clock.h), the window takes no new input, as a disabled window
-// would not. The filter drops mouse, key, wheel, shortcut and context-menu
-// events aimed at the window, its controls, its menus and its other popups,
-// and only while events are dispatched (DispatchDepth above 0): what reaches
-// the program between two waits is read after the handler has returned.
-// Every other window keeps working: the boxes and dialogs a handler opens
-// (even those parented to the window) and the windows of their own that
-// stay usable during an operation. The window keeps its looks: it is not
-// greyed for every short pause.
+// would not; nor does a dialog of the operation while a handler works under
+// it (its own handlers, a socket handler that waits). The filter drops
+// mouse, key, wheel, shortcut and context-menu events aimed at those
+// windows, their controls, their menus and their other popups, and only
+// while events are dispatched (DispatchDepth above 0): what reaches the
+// program between two waits is read after the handler has returned. Every
+// other window keeps working: the boxes and dialogs a handler opens (even
+// those parented to the window) and the windows of their own that stay
+// usable during an operation. The window keeps its looks: it is not greyed
+// for every short pause.
 class WaitInputFilter : public QObject {
 public:
     explicit WaitInputFilter(QWidget* window);
@@ -26,6 +28,12 @@ public:
 private:
     QPointer<QWidget> m_window;
 };
+
+// A box that waits for an answer (a message box, an input box), as opposed
+// to a dialog in which an operation's handlers work.
+bool IsAnswerBox(const QWidget* w);
+// Whether a handler of the open operation works under the dialog w.
+bool OperationWorksUnderWindow(const QWidget* w);
 
 // The window's side of an operation: its hold (the input filter on the
 // application and the busy cursor, from the operation's first wait to its

@@ -23,6 +23,7 @@
 #include "platform/core/Instance.h"
 #include "platform/core/SerialControl.h"
 #include "platform/core/Site.h"
+#include "platform/WaitInput.h"
 #include "settings/CvTab.h"
 #include "settings/InfoTab.h"
 #include "settings/MemSwTab.h"
@@ -70,6 +71,9 @@ struct LifeState {
     // An end signal has come before.
     bool endSignalSeen = false;
     bool heldResize = false;
+    // The operation's dialog that a handler worked under when an end signal
+    // was held: once that work is over, the close goes through it.
+    QPointer<QWidget> endDialog;
     bool minimized = false;
     // Start-up has read the settings file and Form_Unload has not yet
     // written it back.
@@ -83,7 +87,17 @@ LifeState g_life;
 // finds the operation still running and leaves the request for later.
 void CarryOutHeldRequests()
 {
-    if (OperationRunning()) return;
+    if (OperationRunning()) {
+        // The close that an end signal asked for during a dialog's work
+        // closes that dialog once its handler is through (as its own Close
+        // would), so that the operation ends and the close follows. Input to
+        // the dialog is not waited for: whoever sent the signal has gone.
+        QWidget* dialog = g_life.endDialog;
+        if (g_life.heldClose && dialog && QApplication::activeModalWidget() == dialog &&
+            !OperationWorksUnderWindow(dialog))
+            dialog->close();
+        return;
+    }
     if (g_life.heldTimer) g_life.heldTimer->stop();
     const bool close = std::exchange(g_life.heldClose, false);
     const bool resize = std::exchange(g_life.heldResize, false);
@@ -388,16 +402,20 @@ void EndSignal(int sig)
 {
     if (!HasMain()) return;
     const bool earlier = std::exchange(g_life.endSignalSeen, true);
-    // An operation that is working (inside its waits) ends by itself within
-    // its time-outs: every signal is held until then, so a logout's SIGHUP
-    // and SIGTERM together still let a frame reach the printer whole. So is
-    // a close already under way.
-    if (!QApplication::activeModalWidget()) {
+    // An operation that is working (inside its waits, under the main window
+    // or under a dialog of its own such as the NV image window) ends by
+    // itself within its time-outs: every signal is held until then, so a
+    // logout's SIGHUP and SIGTERM together still let a frame reach the
+    // printer whole. So is a close already under way.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || OperationWorksUnderWindow(modal)) {
+        if (modal) g_life.endDialog = modal;
         if (!Main().unloaded()) Main().close();
         if (RequestHeld(HeldRequest::Close)) WatchBoxesAfterEndSignal();
         return;
     }
-    // A box waits: the first signal is held like a close, but the settings
+    // A box waits for an answer (or a dialog for its user, no handler
+    // working under it): the first signal is held like a close, but the settings
     // file is written now. One that follows an earlier signal ends the
     // program at once, also when the box is the close's own (a save that
     // failed) or opened after the first signal.

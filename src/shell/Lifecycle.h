@@ -25,9 +25,13 @@ void MnuFileExit_Click();
 void SaveSettingsOnAnyExit();
 void SaveSettingsAtExit();
 // SIGTERM, SIGHUP or SIGINT: a close of the window, held while an operation
-// runs. While a box waits for its answer (one open when the signal comes, or
-// one that opens while the signal is held), the settings file is written at
-// once and a signal that follows an earlier one ends the program by it.
+// runs, whatever window it runs under; held during the work of a dialog of
+// the operation, the close then goes through that dialog. While a box waits
+// for its answer (one open when the signal comes, or one that opens while
+// the signal is held; a dialog waiting for its user, but not one whose
+// handler works), the settings file is written at once and a signal that
+// follows an earlier one ends the program by it. The file always holds the
+// user's values, not those an operation raised for itself.
 void EndSignal(int sig);
 
 // True while an operation is open (Operation, platform/core/Clock.h), any

@@ -4,13 +4,23 @@
 // memory switch 1 and presses Set Switches (OK to its question): "busy" once the write has
 // disabled the window, "done" once the button's handler has returned. With
 // VELNORIX_END_DRIVE=box it appends "box" once a message box waits. With
-// VELNORIX_END_RAISE set the program gets a SIGTERM of its own as it starts,
-// before its splash.
+// VELNORIX_END_DRIVE=nvbi it opens the NV image window, adds the first stored
+// image and registers it (OK to its question): "registering" once the
+// image's turn has come (the FS q frame has begun), "registered" once the
+// handler has returned. With VELNORIX_END_DRIVE=font it leaves code 80h of
+// the edited font out (Shift+click) and registers the font (OK to its
+// question): "registering" then, "box" once the box that names the code left
+// out waits. With VELNORIX_END_RAISE set the program gets a SIGTERM of its
+// own as it starts, before its splash.
 #include "PreloadDriver.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 
@@ -23,6 +33,81 @@ void report(const char* line)
 {
     QFile f(qEnvironmentVariable("VELNORIX_END_REPORT"));
     if (f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) f.write(QByteArray(line) + '\n');
+}
+
+// Answers the question box titled title with OK, once; then reports what.
+void answerOnce(const QString& title, const char* what)
+{
+    auto* watch = new QTimer(qApp);
+    QObject::connect(watch, &QTimer::timeout, qApp, [=] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box->windowTitle() != title) return;
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        if (!ok) return;
+        watch->stop();
+        watch->deleteLater();
+        ok->click();
+        report(what);
+    });
+    watch->start(5);
+}
+
+// The NV image window once it is open and idle: the first stored image is
+// shown and added, then registered.
+void registerNvImage(QWidget* main)
+{
+    auto* step = new QTimer(qApp);
+    auto* count = new QTimer(qApp);
+    QObject::connect(count, &QTimer::timeout, qApp, [=] {
+        QWidget* d = QApplication::activeModalWidget();
+        auto* label = d ? d->findChild<QLabel*>(QStringLiteral("LblCount")) : nullptr;
+        if (!label || !label->isVisible() || label->text().isEmpty()) return;
+        count->stop();
+        report("registering");
+    });
+    QObject::connect(step, &QTimer::timeout, qApp, [=] {
+        QWidget* d = QApplication::activeModalWidget();
+        if (!d || d->objectName() != QLatin1String("DlgNVBI") || !d->isEnabled()) return;
+        auto* files = d->findChild<QListWidget*>(QStringLiteral("LstNVBIFile"));
+        auto* add = d->findChild<QPushButton*>(QStringLiteral("CmdAddNVBI"));
+        auto* chosen = d->findChild<QListWidget*>(QStringLiteral("LstSelNVBI"));
+        auto* regist = d->findChild<QAction*>(QStringLiteral("MnuFileRegist"));
+        if (!files || !add || !chosen || !regist) return report("no controls");
+        if (files->count() == 0) return;
+        if (files->currentRow() < 0) return files->setCurrentRow(0);
+        if (chosen->count() == 0) return add->isEnabled() ? add->click() : void();
+        if (!regist->isEnabled()) return;
+        step->stop();
+        answerOnce(QStringLiteral("NVBI Registration"), "asked");
+        count->start(5);
+        regist->trigger();
+        report("registered");
+    });
+    step->start(5);
+    auto* open = main->findChild<QPushButton*>(QStringLiteral("CmdNVBISet"));
+    if (!open) return report("no controls");
+    open->click();
+}
+
+// The font tab's edited font with code 80h left out, registered.
+void registerFontLeavingOne(QWidget* main)
+{
+    auto* map = main->findChild<QWidget*>(QStringLiteral("PicFont"));
+    auto* regist = main->findChild<QPushButton*>(QStringLiteral("CmdEditFontRegist"));
+    if (!map || !regist) return report("no controls");
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), map->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::ShiftModifier);
+    QApplication::sendEvent(map, &press);
+    answerOnce(QStringLiteral("User Font Data"), "registering");
+    auto* box = new QTimer(qApp);
+    QObject::connect(box, &QTimer::timeout, qApp, [=] {
+        auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!b || b->windowTitle() != QLatin1String("No register Fonts")) return;
+        box->stop();
+        report("box");
+    });
+    box->start(5);
+    regist->click();
 }
 
 void drive()
@@ -44,6 +129,9 @@ void drive()
         if (!main || !idle(main)) return;
         timer->stop();
         report("ready");
+        const QString drive = qEnvironmentVariable("VELNORIX_END_DRIVE");
+        if (drive == QLatin1String("nvbi")) return registerNvImage(main);
+        if (drive == QLatin1String("font")) return registerFontLeavingOne(main);
         if (!write) return;
         auto* set = main->findChild<QPushButton*>(QStringLiteral("CmdMemSW(3)"));
         if (!set || !flipSwitch1Bit1(main)) return report("no controls");

@@ -25,6 +25,7 @@ extern char** environ;
 namespace {
 // The end of every write of printer settings: GS ( E function 2, "OUT".
 const QByteArray kSessionEnd = QByteArray::fromHex("1D28450400024F5554");
+const QByteArray kEarlierSettings("VELNORIX    Jan/01/2020");
 
 QByteArray readFile(const QString& path)
 {
@@ -130,6 +131,15 @@ struct Rig {
         while (!reported().contains(what) && !program.poll() && t.elapsed() < ms) QTest::qWait(10);
         return reported().contains(what);
     }
+    // A settings file from an earlier session (its header's date shows
+    // whether it was written again), with these lines.
+    bool writeSettings(const QByteArray& lines) const
+    {
+        QFile ini(settings());
+        return ini.open(QIODevice::WriteOnly) &&
+               ini.write("VELNORIX    Jan/01/2020  10:00\r\n[Program Info.]\r\n" + lines) > 0;
+    }
+    bool settingsRewritten() const { return !readFile(settings()).startsWith(kEarlierSettings); }
     QByteArray received() const
     {
         QByteArray all;
@@ -190,12 +200,7 @@ private slots:
     void duringStartUp()
     {
         Rig rig;
-        {
-            QFile ini(rig.settings());
-            QVERIFY(ini.open(QIODevice::WriteOnly));
-            ini.write("VELNORIX    Jan/01/2020  10:00\r\n[Program Info.]\r\nIFTimeOut= 10\r\nLanguage=Japanese\r\n"
-                      "Interface=Serial\r\nCOMBaud= 9600\r\n");
-        }
+        QVERIFY(rig.writeSettings("IFTimeOut= 10\r\nLanguage=Japanese\r\nInterface=Serial\r\nCOMBaud= 9600\r\n"));
         QVERIFY(rig.start("idle", kOffscreen));
         QTest::qWait(300);  // the splash is up, the file not yet read
         ::kill(rig.program.pid, SIGTERM);
@@ -203,7 +208,7 @@ private slots:
         QVERIFY(WIFSIGNALED(rig.program.status));
         QCOMPARE(WTERMSIG(rig.program.status), SIGTERM);
         const QByteArray written = readFile(rig.settings());
-        QVERIFY2(!written.startsWith("VELNORIX    Jan/01/2020"), written.constData());
+        QVERIFY2(rig.settingsRewritten(), written.constData());
         for (const char* line : {"IFTimeOut= 10", "Language=Japanese", "COMBaud= 9600"})
             QVERIFY2(written.contains(line), line);
     }
@@ -232,6 +237,72 @@ private slots:
         QVERIFY(WIFSIGNALED(rig.program.status));
         QCOMPARE(WTERMSIG(rig.program.status), SIGTERM);
         QVERIFY(readFile(rig.settings()).contains("MemSW1=10000000"));
+    }
+
+    // A logout during an NV image registration, which runs under a window
+    // of its own: SIGTERM and, 0.3 s later, another, once the image's turn
+    // has come (the FS q frame has begun). Both wait for the registration:
+    // the frame and the test page reach the printer whole, the settings file
+    // is not written meanwhile, and then holds the user's interface time-out
+    // (10 s), not the 15 s the registration gives itself; the program then
+    // ends by the signal, as for any held close.
+    void twoSignalsDuringNvRegistration()
+    {
+        Rig rig;
+        QVERIFY(rig.writeSettings("IFTimeOut= 10\r\nInterface=Serial\r\n"));
+        QVERIFY(QDir(rig.dir.path()).mkpath("NVBI"));
+        QFile image(rig.dir.filePath("NVBI/one.nvb"));
+        QVERIFY(image.open(QIODevice::WriteOnly));
+        image.write("VELNORIX    Dec.18.2026  10:55\r\n0101\r\n" + QByteArray("81\r\n").repeated(8));
+        image.close();
+        QVERIFY(rig.start("nvbi", kOffscreen));
+        QVERIFY(rig.waitReported("registering"));
+        ::kill(rig.program.pid, SIGTERM);
+        QTest::qWait(300);
+        ::kill(rig.program.pid, SIGTERM);
+
+        const auto registered = [&] {
+            return rig.sim.state().nvImages.size() == 1 && !vxtest::simHexOf(rig.sim, "FS p").isEmpty();
+        };
+        QElapsedTimer t;
+        t.start();
+        while (!registered() && t.elapsed() < 20000) {
+            QVERIFY2(!rig.program.poll(), "ended in the middle of the registration");
+            QVERIFY2(!rig.settingsRewritten(), "settings written in the middle of the registration");
+            QTest::qWait(5);
+        }
+        QVERIFY(registered());
+        QCOMPARE(rig.sim.state().nvImages[0], (hrv450::NvImage{1, 1, QByteArray(8, '\x81')}));
+        QVERIFY(rig.program.waitEnded(15000));
+        QVERIFY(rig.reported().contains("registered"));
+        QVERIFY2(WIFSIGNALED(rig.program.status), qPrintable(QString::number(rig.program.status)));
+        QCOMPARE(WTERMSIG(rig.program.status), SIGTERM);
+        QVERIFY(rig.settingsRewritten());
+        const QByteArray written = readFile(rig.settings());
+        QVERIFY2(written.contains("IFTimeOut= 10\r\n"), written.constData());
+    }
+
+    // A user-font registration gives itself 3 s more; a signal during it is
+    // held, and the box that then opens (a code left out) waits for an
+    // answer: the settings file written while it waits holds the user's
+    // interface time-out, and so does the file that a SIGKILL then leaves.
+    void boxAfterSignalDuringFontRegistrationThenKill()
+    {
+        Rig rig;
+        QVERIFY(rig.writeSettings("IFTimeOut= 10\r\nInterface=Serial\r\n"));
+        QVERIFY(rig.start("font", kOffscreen));
+        QVERIFY(rig.waitReported("registering"));
+        ::kill(rig.program.pid, SIGTERM);
+        QVERIFY(rig.waitReported("box"));
+        QElapsedTimer t;
+        t.start();
+        while (!rig.settingsRewritten() && t.elapsed() < 5000) QTest::qWait(10);
+        QVERIFY2(rig.settingsRewritten(), "not written while the box waits");
+        QVERIFY(!rig.program.poll());
+        ::kill(rig.program.pid, SIGKILL);
+        QVERIFY(rig.program.waitEnded(10000));
+        const QByteArray written = readFile(rig.settings());
+        QVERIFY2(written.contains("IFTimeOut= 10\r\n"), written.constData());
     }
 
     // A box that waits for an answer nobody gives (here "COM port was not

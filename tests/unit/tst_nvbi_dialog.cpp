@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -860,6 +861,58 @@ private slots:
         QVERIFY(rig.titles().isEmpty());
         QVERIFY(Main().isEnabled());
         QVERIFY(Main().ShpPrBase->isHidden());
+    }
+
+    void clickInsideItsHandlersWait_data()
+    {
+        QTest::addColumn<QString>("handler");
+        QTest::newRow("open a picture (cancelled)") << "open";
+        QTest::newRow("show a stored image") << "show";
+    }
+    // The window's own handlers dispatch events (and wait) while it is
+    // enabled, under the main window's operation that opened it: a click on
+    // Add that the display queued meanwhile starts no second handler inside
+    // them. Once the handler is through, the same click adds.
+    void clickInsideItsHandlersWait()
+    {
+        QFETCH(QString, handler);
+        Rig rig;
+        writeNvb("one.nvb", 1, 1);
+        writeNvb("two.nvb", 1, 1);
+        FileAnswer files;  // Open's file dialog is cancelled
+        int addedDuring = -1, addedAfter = -1;
+        bool addEnabled = false;
+        whenOpen([&](DlgNVBI& d) {
+            show(d, " ONE");
+            addEnabled = d.CmdAddNVBI->isEnabled();
+            const auto queueClickOnAdd = [&d] {
+                const QPoint at = d.CmdAddNVBI->rect().center();
+                for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                    QCoreApplication::postEvent(d.CmdAddNVBI,
+                                                new QMouseEvent(t, at, d.CmdAddNVBI->mapToGlobal(at), Qt::LeftButton,
+                                                                t == QEvent::MouseButtonPress ? Qt::LeftButton
+                                                                                              : Qt::NoButton,
+                                                                Qt::NoModifier));
+            };
+            queueClickOnAdd();
+            if (handler == "open") {
+                d.MnuFileOpen->trigger();
+            } else {
+                QListWidget* l = d.LstNVBIFile;
+                QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(l->item(rowOf(l, " TWO"))).center());
+            }
+            addedDuring = d.LstSelNVBI->count();
+            queueClickOnAdd();
+            QTest::qWait(50);
+            addedAfter = d.LstSelNVBI->count();
+            d.MnuFileClose->trigger();
+        });
+        Main().MnuSetNVBI->trigger();
+        QVERIFY(addEnabled);
+        QCOMPARE(addedDuring, 0);
+        QCOMPARE(addedAfter, 1);
+        QVERIFY2(rig.titles().isEmpty(), qPrintable(rig.titles().join(',')));
+        if (handler == "open") QCOMPARE(files.asked.size(), 1);
     }
 
     void openFromMainWindow_data()

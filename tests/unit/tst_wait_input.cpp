@@ -10,6 +10,8 @@
 
 #include "platform/FileDialogs.h"
 #include "platform/core/Clock.h"
+#include "link/LinkPanels.h"
+#include "platform/core/SocketControl.h"
 #include "settings/DlgMemSW.h"
 #include "settings/MemSwTab.h"
 #include "settings/OtherCommands.h"
@@ -232,10 +234,15 @@ private slots:
         QTest::addColumn<QString>("operation");
         QTest::newRow("Save As, after the file is written") << "save as";
         QTest::newRow("raw send") << "raw send";
+        QTest::newRow("send socket error (box, then 500 ms)") << "socket: send error";
+        QTest::newRow("send socket closed (200 ms)") << "socket: send close";
+        QTest::newRow("receive socket error (box, then 500 ms)") << "socket: receive error";
     }
     // A click that the display sends while an operation waits is still
     // held back, and the window shows the busy cursor meanwhile; once the
-    // operation is over the same click reaches the control.
+    // operation is over the same click reaches the control. A socket handler
+    // that waits (its event comes in an idle window) is one: the click
+    // starts no operation inside it, whose link flags it would then rewrite.
     void clickDuringAnOperationsWait()
     {
         QFETCH(QString, operation);
@@ -250,12 +257,15 @@ private slots:
         PressCount count;
         set->installEventFilter(&count);
 
-        bool clicked = false;
+        const bool socket = operation.startsWith("socket");
+        line.serial->written.clear();
+
+        bool running = false, clicked = false;
         Qt::CursorShape during = Qt::ArrowCursor;
         QTimer poll;
         poll.setInterval(2);
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (clicked || DispatchDepth() == 0 || !OperationOpen()) return;
+            if (clicked || DispatchDepth() == 0 || !running) return;
             if (operation == "save as" && !QFile::exists(saved)) return;
             if (operation == "raw send" && line.serial->written.isEmpty()) return;
             clicked = true;
@@ -263,10 +273,19 @@ private slots:
             clickThroughWindow(w, set);
         });
         poll.start();
+        running = true;
+        const QString reset = QStringLiteral("Connection reset by peer");
         if (operation == "save as")
             w.MnuFileSaveNew->trigger();
-        else
+        else if (operation == "raw send")
             w.other.CmdSendData->click();
+        else if (operation == "socket: send error")
+            emit w.link.LANProt->ErrorEvent(10054, reset);
+        else if (operation == "socket: send close")
+            emit w.link.LANProt->CloseEvent();
+        else
+            emit w.link.LANProtRec->ErrorEvent(10054, reset);
+        running = false;
         poll.stop();
 
         QVERIFY(clicked);
@@ -275,6 +294,11 @@ private slots:
         QVERIFY(w.cursor().shape() != Qt::WaitCursor);
         QVERIFY(w.isEnabled());
         if (operation == "save as") QCOMPARE(Common.CvFilePath, saved);
+        if (socket) {
+            QVERIFY2(line.serial->written.isEmpty(), line.serial->written.toHex().constData());
+            QVERIFY(!boxes.titles.contains("MemSW Data"));
+            QVERIFY(Common.LanLinkDown);
+        }
 
         line.serial->written.clear();
         clickThroughWindow(w, set);

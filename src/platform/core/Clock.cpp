@@ -19,15 +19,18 @@ std::atomic<quint32> g_offset{0};
 std::atomic<double> g_scale{1.0};
 int g_depth = 0;
 
-// The open operation: how deep its scopes nest, whether its window holds
-// input, and what it has done once.
+// The open operation: how deep its scopes nest, the window each scope
+// works under (innermost last), whether its window holds input, and what it
+// has done once.
 struct OperationState {
     int depth = 0;
+    QList<const void*> windows;
     bool holding = false;
     QList<const void*> once;
 };
 OperationState g_operation;
 std::function<void(bool)> g_hold;
+std::function<const void*()> g_windowProbe;
 
 // The first dispatch of an operation puts its window's hold on; it stays
 // until the operation ends, so the cursor does not flicker between waits.
@@ -58,10 +61,15 @@ qint64 Clock::scaledMs(qint64 ms)
 
 int DispatchDepth() { return g_depth; }
 
-Operation::Operation() { ++g_operation.depth; }
+Operation::Operation()
+{
+    ++g_operation.depth;
+    g_operation.windows.append(g_windowProbe ? g_windowProbe() : nullptr);
+}
 
 Operation::~Operation()
 {
+    if (!g_operation.windows.isEmpty()) g_operation.windows.removeLast();
     if (--g_operation.depth > 0) return;
     const bool held = g_operation.holding;
     g_operation = {};
@@ -69,6 +77,13 @@ Operation::~Operation()
 }
 
 bool OperationOpen() { return g_operation.depth > 0; }
+
+bool OperationWorksUnder(const void* window)
+{
+    return window && g_operation.windows.contains(window);
+}
+
+void SetOperationWindowProbe(std::function<const void*()> probe) { g_windowProbe = std::move(probe); }
 
 bool FirstInOperation(const void* key)
 {

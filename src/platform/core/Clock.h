@@ -39,25 +39,33 @@ void DoEvents(int maxMs = 0);
 int DispatchDepth();
 
 // One operation: the work of a handler that the user started (a button, a
-// menu item, a loaded file) or of a step of the window's life (the first
-// activation, a restore, the close), from its first line to its return,
-// its waits and boxes included. The handler that begins it opens the scope;
-// the handlers it calls join it. What the program holds during it lives
-// here and nowhere else:
-// - input: from its first wait on, the window whose handler works takes no
-//   new input while the operation dispatches (its waits), and shows the
-//   busy cursor (SetOperationHold; the window's side is OperationWindow,
-//   platform/WaitInput.h). A dispatch outside every operation (a timer's
-//   trailing DoEvents in an idle window, a socket notifier) holds nothing;
+// menu item, a loaded file), of a step of the window's life (the first
+// activation, a restore, the close) or of a socket handler that waits, from
+// its first line to its return, its waits, boxes and dialogs included. The
+// handler that begins it opens the scope; the handlers it calls, and those
+// of a dialog it opened, join it with a scope of their own. Each scope
+// notes the window it works under: the dialog in front when it opened
+// (SetOperationWindowProbe), none for the main window. What the program
+// holds during it lives here and nowhere else:
+// - input: from its first wait on, the main window takes no new input
+//   while the operation dispatches (its waits), nor does a dialog while a
+//   handler works under it; the boxes a handler opens do. The window shows
+//   the busy cursor (SetOperationHold; the window's side is
+//   OperationWindow, platform/WaitInput.h). A dispatch outside every
+//   operation (a timer's trailing DoEvents in an idle window, a socket
+//   notifier) holds nothing;
 // - the busy state: ShowProgressBar and HideProgressBar disable and enable
 //   the window through OperationWindow;
 // - what must happen once per operation (FirstInOperation: the USB link's
 //   notice);
 // - closes, minimizes and end signals that arrive during it: OperationOpen
-//   tells the life cycle (shell/Lifecycle.cpp) to hold them until it ends; a
-//   box that the operation opens while an end signal is held waits like one
-//   that was open when the signal came (the settings file is written, a
-//   further signal ends the program).
+//   tells the life cycle (shell/Lifecycle.cpp) to hold them until it ends,
+//   whatever window it runs under. Only a box that waits for an answer lets
+//   the settings file be written early (a further signal then ends the
+//   program), also one that the operation opens while an end signal is
+//   held; a dialog whose handler works is no such box. Values the
+//   operation raises for itself (RaisedIfTimeOut, shell/core/Common.h) are
+//   never the ones saved.
 class Operation {
 public:
     Operation();
@@ -66,6 +74,13 @@ public:
     Operation& operator=(const Operation&) = delete;
 };
 bool OperationOpen();
+// Whether a handler of the open operation works under window (a scope of
+// the operation opened while it was the dialog in front).
+bool OperationWorksUnder(const void* window);
+// What the window in front is, for the scopes to note (the window side sets
+// it: the modal dialog in front, none for the main window or a box). Empty
+// (the default): none.
+void SetOperationWindowProbe(std::function<const void*()> probe);
 // True the first time it is asked with key in the open operation, false
 // after that until the operation ends. Outside every operation each ask is
 // an operation of its own: always true.

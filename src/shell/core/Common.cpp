@@ -26,6 +26,19 @@ void ResetCommonState(const QDate& today)
     Common.DensityPaper[6] = QStringLiteral("F230AA");
 }
 
+RaisedIfTimeOut::RaisedIfTimeOut(qint32 seconds)
+    : m_keptTimeOut(Common.IfTimeOut), m_keptRaise(Common.IfTimeOutRaise)
+{
+    Common.IfTimeOut += seconds;
+    Common.IfTimeOutRaise += seconds;
+}
+
+RaisedIfTimeOut::~RaisedIfTimeOut()
+{
+    Common.IfTimeOut = m_keptTimeOut;
+    Common.IfTimeOutRaise = m_keptRaise;
+}
+
 QString rightAligned(int n, int width) { return QStringLiteral("%1").arg(n, width); }
 
 QStringList VoltageItems()

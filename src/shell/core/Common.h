@@ -46,7 +46,12 @@ struct CommonState {
     quint8 ComBitLen = 8;
     quint8 ComCont = 0;
     bool ComDsr = true;
+    // The interface time-out the links use. While an operation has raised it
+    // for itself (RaisedIfTimeOut), IfTimeOutRaise is by how much: the user's
+    // own value, the one the settings file keeps, is UserIfTimeOut().
     qint32 IfTimeOut = 7;
+    qint32 IfTimeOutRaise = 0;
+    qint32 UserIfTimeOut() const { return IfTimeOut - IfTimeOutRaise; }
     qint32 LanSendPortNumber = 9100;
     qint32 LanReceivePortNumber = 9101;
     std::array<qint16, 4> LanPrinterIp = DefaultLanPrinterIp();
@@ -81,6 +86,22 @@ struct CommonState {
 };
 
 extern CommonState Common;
+
+// A longer interface time-out that an operation gives itself (a
+// registration, for the printer's slower answer): the links have it for the
+// scope's life, and a settings file written meanwhile (a box that waits
+// after an end signal, an exit) still holds the user's value.
+class RaisedIfTimeOut {
+public:
+    explicit RaisedIfTimeOut(qint32 seconds);
+    ~RaisedIfTimeOut();
+    RaisedIfTimeOut(const RaisedIfTimeOut&) = delete;
+    RaisedIfTimeOut& operator=(const RaisedIfTimeOut&) = delete;
+
+private:
+    qint32 m_keptTimeOut;
+    qint32 m_keptRaise;
+};
 
 // Puts every value of the common module to its start-up value (the program
 // folder and command line are kept: they are facts of the process).

@@ -267,7 +267,7 @@ QStringList ProgramInfoLines(const CommonState& c)
     auto num = [&](const char* k, qint64 n) { out << QString::fromLatin1(k) + NumberText(n); };
     if (c.AutoRegistration) out << QStringLiteral("AutoRegistration= 1");
     if (!c.AutoRegistMessage) out << QStringLiteral("AutoRegistMessage= 0");
-    if (c.IfTimeOut != 7) num("IFTimeOut=", c.IfTimeOut);
+    if (c.UserIfTimeOut() != 7) num("IFTimeOut=", c.UserIfTimeOut());
     if (c.SignalTimer != 200) num("SignalTimer=", c.SignalTimer);
     if (c.Language) out << QStringLiteral("Language=Japanese");
     if (!c.DisplayFontEng.isEmpty() && c.DisplayFontEng != QLatin1String("Times New Roman"))
