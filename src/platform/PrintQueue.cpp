@@ -62,7 +62,7 @@ struct Exchange {
     SteadyClock::time_point stepEnd;  // when the current one has had its time
     bool abandoned = false;           // the window's thread no longer waits
     bool released = false;            // the outcome is settled; what follows is cleanup
-    bool documentBegun = false;       // from here on, no answer is not "not printed"
+    bool documentSent = false;        // its end went: from here on, no answer is not "not printed"
     bool done = false;
     Outcome outcome;
     QObject* waker = nullptr;         // set while the window's thread dispatches
@@ -110,13 +110,20 @@ public:
         return true;
     }
 
-    // The document's request: as next(), and from here on an exchange
-    // that the window gives up on may have printed.
-    bool nextDocument()
+    // Whether the request under way may send its next part: not once the
+    // window has given up or its step has run out (a reconnect inside the
+    // library that took long), which settles the outcome as no answer. The
+    // part that ends the document is the point from which an exchange
+    // given up on may have printed.
+    bool mayWrite(bool documentEnds = false)
     {
-        if (!next()) return false;
         std::lock_guard<std::mutex> l(m_x.m);
-        m_x.documentBegun = true;
+        if (m_x.abandoned || m_x.released) return false;
+        if (SteadyClock::now() >= m_x.stepEnd) {
+            m_x.settle({false, true, false, {}});
+            return false;
+        }
+        if (documentEnds) m_x.documentSent = true;
         return true;
     }
 
@@ -253,7 +260,7 @@ std::shared_ptr<Exchange>& leftBehind()
 struct RunEnd {
     bool ended = false;         // the work ended, or settled its outcome, in time
     Outcome outcome;            // as settled
-    bool documentBegun = false;
+    bool documentSent = false;
     QString noThread;           // no thread to be had: the system's reason
 };
 
@@ -294,7 +301,7 @@ RunEnd runExchanges(int timeoutSeconds, std::function<void(Link&)> work)
     std::lock_guard<std::mutex> l(x->m);
     if (!x->done) previous = x;
     result.outcome = x->outcome;
-    result.documentBegun = x->documentBegun;
+    result.documentSent = x->documentSent;
     return result;
 }
 
@@ -339,6 +346,10 @@ Delivery sendDocument(Link& link, http_t* http, const std::string& queue, int jo
     auto refused = [&](const QString& why) { return Delivery{Delivery::Refused, why, link.timedOut()}; };
     if (cupsStartDocument(http, queue.c_str(), job, "frame", CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE)
         return refused(lastReason());
+    // The start may have reconnected (the scheduler closed the connection)
+    // for longer than the window waited: then no byte of the frame follows,
+    // and without its end no part of it prints.
+    if (!link.mayWrite()) return refused({});
     if (!bytes.isEmpty() &&
         cupsWriteRequestData(http, bytes.constData(), size_t(bytes.size())) != HTTP_STATUS_CONTINUE) {
         // A scheduler that refuses the document (above its request size)
@@ -353,6 +364,7 @@ Delivery sendDocument(Link& link, http_t* http, const std::string& queue, int jo
     }
     // The last chunk ends the document: once it is written, the scheduler
     // may have all of it, answer or not.
+    if (!link.mayWrite(true)) return refused({});
     if (httpWrite2(http, "", 0) < 0 || httpError(http) != 0) return refused(text(std::strerror(httpError(http))));
     link.awaitAnswer();
     // Not cupsFinishDocument: without an answer it returns the last error
@@ -514,7 +526,7 @@ bool CupsPrintQueue::printRaw(const QString& deviceName, const QByteArray& bytes
         }
         // A number that came after the window went on names a job that
         // will get no document.
-        if (!link.nextDocument()) {
+        if (!link.next()) {
             httpClose(http);
             cancelJob(link, queue, job);
             return;
@@ -558,7 +570,7 @@ bool CupsPrintQueue::printRaw(const QString& deviceName, const QByteArray& bytes
             failure->noThread = run.noThread;
         } else if (!run.ended) {
             failure->silentSeconds = qMax(1, timeoutSeconds);
-            failure->unconfirmed = run.documentBegun;
+            failure->unconfirmed = run.documentSent;
         } else {
             if (run.outcome.silent)
                 failure->silentSeconds = qMax(1, timeoutSeconds);

@@ -552,28 +552,36 @@ private slots:
         QTest::addColumn<bool>("japanese");
         QTest::addColumn<QString>("box");  // after "hrv450 : "; empty: sent, no box
         QTest::addColumn<QStringList>("requests");
+        QTest::addColumn<int>("reconnectStallMs");
         const QString unconfirmed = QStringLiteral("\r\n") + unconfirmedLine(false);
         const QStringList created{"Create-Job"}, sent{"Create-Job", "Send-Document 7"},
             asked{"Create-Job", "Send-Document 7", "Get-Job-Attributes 7"};
         QTest::newRow("job number after the time-out")
             << 3000 << int(D::Answer) << int(J::Answer) << 9 << 1 << false << silentLine(false)
-            << (created + QStringList{"Cancel-Job 7"});
+            << (created + QStringList{"Cancel-Job 7"}) << 0;
         QTest::newRow("late answer, no word on the job")
             << 0 << int(D::LateAnswer) << int(J::Silent) << 9 << 1 << false << silentLine(false) + unconfirmed
-            << asked;
+            << asked << 0;
         QTest::newRow("late answer, no word on the job, Japanese")
             << 0 << int(D::LateAnswer) << int(J::Silent) << 9 << 1 << true
-            << silentLine(true) + QStringLiteral("\r\n") + unconfirmedLine(true) << asked;
+            << silentLine(true) + QStringLiteral("\r\n") + unconfirmedLine(true) << asked << 0;
         QTest::newRow("late answer, the job printing")
-            << 0 << int(D::LateAnswer) << int(J::Answer) << 5 << 1 << false << QString() << asked;
+            << 0 << int(D::LateAnswer) << int(J::Answer) << 5 << 1 << false << QString() << asked << 0;
         QTest::newRow("scheduler gone after it took the document")
             << 0 << int(D::Close) << int(J::Gone) << 9 << 1 << false << QStringLiteral("Broken pipe") + unconfirmed
-            << sent;
+            << sent << 0;
         QTest::newRow("connection lost after the document, the job printed")
-            << 0 << int(D::Close) << int(J::Answer) << 9 << 1 << false << QString() << asked;
+            << 0 << int(D::Close) << int(J::Answer) << 9 << 1 << false << QString() << asked << 0;
         QTest::newRow("connection lost, the document never arrived")
             << 0 << int(D::Close) << int(J::Answer) << 4 << 0 << false << QStringLiteral("Broken pipe")
-            << (asked + QStringList{"Cancel-Job 7"});
+            << (asked + QStringList{"Cancel-Job 7"}) << 0;
+        // The scheduler closed the connection after the job's number and takes
+        // no new one for a while: the library's reconnect outlasts the wait,
+        // and no byte of the frame follows it. Nothing can print, so the box
+        // does not send the user to the printer, and the job is cancelled.
+        QTest::newRow("reconnect after the job number outlasts the wait")
+            << 0 << int(D::Answer) << int(J::Answer) << 9 << 1 << false << silentLine(false)
+            << (created + QStringList{"Cancel-Job 7"}) << 2500;
     }
     void lateOrMissingAnswers()
     {
@@ -585,8 +593,10 @@ private slots:
         QFETCH(bool, japanese);
         QFETCH(QString, box);
         QFETCH(QStringList, requests);
+        QFETCH(int, reconnectStallMs);
         needScheduler();
         FakeScheduler::Script script;
+        script.reconnectStallMs = reconnectStallMs;
         script.createJobDelayMs = createJobDelayMs;
         script.document = FakeScheduler::Document(document);
         script.documentDelayMs = 5000;

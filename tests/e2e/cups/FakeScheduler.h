@@ -37,6 +37,11 @@ public:
         JobState jobState = JobState::Answer;
         int state = 9;      // job-state (9: completed)
         int documents = 1;  // number-of-documents
+        // Above 0: the answer to Create-Job closes the connection, and for
+        // that long the scheduler takes no new one (its queue of connections
+        // full, as when overloaded): the client's reconnect hangs in its
+        // connect, where no time-out callback is asked.
+        int reconnectStallMs = 0;
     };
     static constexpr int kJob = 7;
 
@@ -64,6 +69,7 @@ public:
         if (m_acceptor.joinable()) m_acceptor.join();
         for (std::thread& t : m_threads) t.join();
         closeListener();
+        for (int fd : m_fillers) ::close(fd);
     }
     quint16 port() const { return m_port; }
     // "Create-Job", "Send-Document 7", "Get-Job-Attributes 7", "Cancel-Job 7", in order.
@@ -118,8 +124,12 @@ private:
                 listener = m_listener;
             }
             if (listener < 0) return;
+            if (acceptsHeld()) {
+                pause(20);
+                continue;
+            }
             pollfd p{listener, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0) continue;
+            if (::poll(&p, 1, 50) <= 0 || acceptsHeld()) continue;
             const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0) continue;
             std::lock_guard<std::mutex> l(m_m);
@@ -151,6 +161,11 @@ private:
         case 0x0005:  // Create-Job
             record(QStringLiteral("Create-Job"));
             if (!pause(m_script.createJobDelayMs)) return false;
+            if (m_script.reconnectStallMs > 0) {
+                holdAccepts(m_script.reconnectStallMs);
+                send(fd, response(r, {integer(0x21, "job-id", kJob)}, 0, true));
+                return false;
+            }
             return send(fd, response(r, {integer(0x21, "job-id", kJob)}));
         case 0x0006:  // Send-Document
             record(QStringLiteral("Send-Document %1").arg(r.job), r.data);
@@ -170,6 +185,43 @@ private:
             record(QStringLiteral("operation %1").arg(r.op));
             return send(fd, response(r, {}, 0x0501));
         }
+    }
+
+    // Whether the queue is held; past its time the fillers go.
+    bool acceptsHeld()
+    {
+        std::lock_guard<std::mutex> l(m_m);
+        if (!m_holding) return false;
+        if (std::chrono::steady_clock::now() < m_fillersUntil) return true;
+        m_holding = false;
+        for (int fd : m_fillers) ::close(fd);
+        m_fillers.clear();
+        return false;
+    }
+    // Fills the listener's queue with connections of its own, so that a
+    // client's connect goes unanswered (its SYNs are dropped) until ms
+    // have passed; then they go and connections are taken again.
+    void holdAccepts(int ms)
+    {
+        {
+            std::lock_guard<std::mutex> l(m_m);
+            m_holding = true;
+            m_fillersUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        }
+        std::vector<int> fillers;
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        at.sin_port = htons(m_port);
+        for (int i = 0; i < 16; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (fd < 0) break;
+            ::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
+            fillers.push_back(fd);
+        }
+        ::usleep(50 * 1000);  // their handshakes fill the queue
+        std::lock_guard<std::mutex> l(m_m);
+        m_fillers = fillers;
     }
 
     void record(const QString& request, const QByteArray& document = {})
@@ -285,7 +337,8 @@ private:
         for (int i = 0; i < 4; ++i) value[i] = char(quint32(v) >> (24 - 8 * i));
         return attribute(tag, name, value);
     }
-    static QByteArray response(const Request& r, const QList<QByteArray>& jobAttributes, int status = 0)
+    static QByteArray response(const Request& r, const QList<QByteArray>& jobAttributes, int status = 0,
+                               bool close = false)
     {
         QByteArray b;
         b += char(2);
@@ -301,7 +354,8 @@ private:
             for (const QByteArray& a : jobAttributes) b += a;
         }
         b += char(0x03);
-        return "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " + QByteArray::number(b.size()) +
+        return "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n" +
+               QByteArray(close ? "Connection: close\r\n" : "") + "Content-Length: " + QByteArray::number(b.size()) +
                "\r\n\r\n" + b;
     }
 
@@ -323,6 +377,9 @@ private:
     int m_listener = -1;
     quint16 m_port = 0;
     std::vector<int> m_clients;
+    std::vector<int> m_fillers;  // held in the listener's queue
+    bool m_holding = false;
+    std::chrono::steady_clock::time_point m_fillersUntil;
     std::thread m_acceptor;
     std::vector<std::thread> m_threads;  // one a connection; the acceptor's until it ends
     QStringList m_requests;
