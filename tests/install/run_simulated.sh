@@ -4,7 +4,8 @@
 # checkout's folders are trusted, the program folder is build/simulated-printer
 # and stays; where a folder above it is group-writable, a temporary folder is
 # used and removed when the run ends (VELNORIX ending well or badly, or the
-# script signalled while VELNORIX runs: then only after VELNORIX ended).
+# script signalled, by any signal that ends it, while VELNORIX runs: then only
+# after VELNORIX ended).
 # Usage: run_simulated.sh SOURCE_DIR HRV450_SIM
 set -euo pipefail
 source=$1 simbin=$2
@@ -82,4 +83,8 @@ run temporary no 0
 run velnorix-fails no 3
 run script-terminated no 143 TERM
 run terminal-hung-up no 129 HUP
+# Signals that end bash and that a logout does not send: they too wait for VELNORIX.
+run user-signal no 138 USR1
+run broken-pipe no 141 PIPE
+run alarm no 142 ALRM
 echo "scripts/run --simulated-printer: all cases passed"
