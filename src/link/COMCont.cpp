@@ -223,7 +223,7 @@ bool COMDSRHolding()
     return g_sending ? g_sendDsr.load(std::memory_order_relaxed) : Main().MSComm().DSRHolding();
 }
 
-QString COMSendErrorText(quint8 code, const QString& portLines)
+QString COMSendErrorText(quint8 code, const QString& portLines, FailedTryRetry retry)
 {
     QString msg = L("データ送信に失敗しました。  Code=", "Failed to data sending.  Code=");
     msg += QStringLiteral(" ") + QString::number(code) + QStringLiteral("\r\n");
@@ -234,8 +234,17 @@ QString COMSendErrorText(quint8 code, const QString& portLines)
         msg.chop(2);  // portLines starts with its own line break
         msg += portLines + QStringLiteral("\r\n");
     }
-    msg += L("データ送信を継続しますか?", "Continue the communication?");
-    return msg;
+    if (retry == FailedTryRetry::SendRest) return msg + L("データ送信を継続しますか?", "Continue the communication?");
+    // Yes no longer continues: the question asks only what it does.
+    msg += L("送信中にデバイスが切断されたため、残りのデータは送信しません。プリンターはデータの一部を受け取っている"
+             "可能性があります。",
+             "The device went away during the send, so the rest of the data is not sent: the printer may hold part "
+             "of it.") +
+           QStringLiteral("\r\n");
+    msg += L("プリンターの電源を切って入れ直してから、操作をやり直してください。",
+             "Switch the printer off and on before running the operation again.") +
+           QStringLiteral("\r\n");
+    return msg + L("ポートを開き直しますか?", "Open the port again?");
 }
 
 void COMSendHex(const QString& HexData)
@@ -248,25 +257,28 @@ void COMSendHex(const QString& HexData)
     LineAccount account(characterNs(com));
     const bool dtrDsr = Common.ComCont == 0;
     const qint64 timeoutNs = qint64(Common.IfTimeOut) * 1'000'000'000;
-    // A try that fails asks whether to go on; Yes takes the frame up again
-    // where it stopped (at the byte that did not go, or at its end).
+    // A try that fails on a port still open asks whether to go on; Yes takes
+    // the frame up again where it stopped (at the byte that did not go, or
+    // at its end).
     int sent = 0;
     for (;;) {
         const quint8 r = sendTry(com, account, bytes, sent, timeoutNs, dtrDsr);
         if (r == 0) return;
-        // A device that went away in the send (an adapter pulled, the line
-        // hung up) left the port closed: the box names it and the system's
-        // reason, and Yes opens the port again first, so that a device that
-        // came back takes the rest of the frame and one still gone gives the
-        // port box.
-        const bool gone = !com.PortOpen();
-        const QString portLines = gone ? PortFailureLines(com.lastError(), 0, com.lastOpenDevice()) : QString();
-        const MsgBoxResult answer = MsgBox(COMSendErrorText(r, portLines), vbYesNo | vbExclamation | vbDefaultButton2,
-                                           QStringLiteral("Send Error!"));
+        // A device that went away in the send (an adapter pulled, a printer
+        // with its own USB serial port switched off) left the port closed:
+        // the box names it and the system's reason, and the frame fails.
+        // Yes opens the port again and sends nothing more, so that the
+        // operation can be run again once the printer was switched off and
+        // on; one still gone gives the port box.
+        const bool open = com.PortOpen();
+        const FailedTryRetry retry = RetryAfterFailedTry(open);
+        const QString portLines = open ? QString() : PortFailureLines(com.lastError(), 0, com.lastOpenDevice());
+        const MsgBoxResult answer = MsgBox(COMSendErrorText(r, portLines, retry),
+                                           vbYesNo | vbExclamation | vbDefaultButton2, QStringLiteral("Send Error!"));
         if (answer != vbYes) break;
-        if (gone) {
+        if (retry == FailedTryRetry::ReopenOnly) {
             COMOpen();
-            if (!com.PortOpen()) break;
+            break;
         }
     }
     Common.CommError = true;

@@ -2,6 +2,7 @@
 #include <QString>
 
 #include "Dispatch.h"
+#include "link/core/PortFailure.h"
 
 namespace vx {
 
@@ -14,8 +15,10 @@ void COMClose();
 void COMSendHex(const QString& HexData);
 // The retry question for a failed send: the code's bits are 1 DSR stayed
 // off, 2 the output queue did not move (or the port went away), 4 time-out;
-// portLines (PortFailureLines of a port that went away) come before the question.
-QString COMSendErrorText(quint8 code, const QString& portLines = QString());
+// portLines (PortFailureLines of a port that went away) come before the question,
+// which asks what Yes does: send the rest, or only open the port again.
+QString COMSendErrorText(quint8 code, const QString& portLines = QString(),
+                         FailedTryRetry retry = FailedTryRetry::SendRest);
 // DSR as the monitor shows it: while a frame goes out, as the send last
 // read it (the port belongs to the send's thread then).
 bool COMDSRHolding();

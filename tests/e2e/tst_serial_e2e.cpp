@@ -1,6 +1,7 @@
 // The real window on a pseudo-terminal served by the simulated printer.
 #include "SimSupport.h"
 
+#include "graphics/DlgNVBI.h"
 #include "hrv450/simulator.h"
 #include "link/Dispatch.h"
 #include "link/LinkControl.h"
@@ -72,6 +73,23 @@ int exclusiveMark(const QString& path)
 const char* serialPortText(bool japanese)
 {
     return japanese ? "シリアルポートが開いていません。" : "Serial port is not opening.";
+}
+
+// The "Send Error!" box of a frame whose device went away in the send
+// (code 2), with the device's line.
+QString goneSendErrorText(bool japanese, const QString& deviceLine)
+{
+    if (japanese)
+        return QString::fromUtf8("データ送信に失敗しました。  Code= 2\r\nFailed to data sending\r\n") + deviceLine +
+               QString::fromUtf8("\r\n送信中にデバイスが切断されたため、残りのデータは送信しません。"
+                                 "プリンターはデータの一部を受け取っている可能性があります。\r\n"
+                                 "プリンターの電源を切って入れ直してから、操作をやり直してください。\r\n"
+                                 "ポートを開き直しますか?");
+    return QStringLiteral("Failed to data sending.  Code= 2\r\nFailed to data sending\r\n") + deviceLine +
+           QStringLiteral("\r\nThe device went away during the send, so the rest of the data is not sent: the "
+                          "printer may hold part of it.\r\n"
+                          "Switch the printer off and on before running the operation again.\r\n"
+                          "Open the port again?");
 }
 
 // The far end of a serial device that can be pulled: a pseudo-terminal
@@ -273,23 +291,27 @@ private slots:
     // The device goes away in the middle of a long frame (an adapter
     // pulled: the line hangs up). The byte that meets it fails at once (no
     // wait for the time-out, no "Signal Busy!") with the documented box and
-    // code and one more line with the device and the system's reason; Yes
-    // opens the port again first. A device back at the same path takes the
-    // rest of the frame, each byte once; one still gone gives the port box,
-    // and the next send meets the serial-port box.
+    // code, one more line with the device and the system's reason, and what
+    // the failed frame means; Yes opens the port again and sends nothing
+    // more: a device back at the same path gets no byte of the rest, one
+    // still gone gives the port box, and the next send meets the serial-port
+    // box. No leaves the port closed.
     void deviceGoneMidFrame_data()
     {
         QTest::addColumn<bool>("japanese");
         QTest::addColumn<bool>("comesBack");
-        QTest::newRow("comes back") << false << true;
-        QTest::newRow("comes back, ja") << true << true;
-        QTest::newRow("stays gone") << false << false;
-        QTest::newRow("stays gone, ja") << true << false;
+        QTest::addColumn<int>("answer");
+        QTest::newRow("comes back") << false << true << int(vbYes);
+        QTest::newRow("comes back, ja") << true << true << int(vbYes);
+        QTest::newRow("comes back, No") << false << true << int(vbNo);
+        QTest::newRow("stays gone") << false << false << int(vbYes);
+        QTest::newRow("stays gone, ja") << true << false << int(vbYes);
     }
     void deviceGoneMidFrame()
     {
         QFETCH(bool, japanese);
         QFETCH(bool, comesBack);
+        QFETCH(int, answer);
         QTemporaryDir dir;
         const QString link = dir.filePath(QStringLiteral("ttyUSB0"));
         auto first = std::make_unique<FarEnd>();
@@ -328,33 +350,28 @@ private slots:
             QTimer::singleShot(50, pull);
         };
         Common.CommError = false;
-        p.boxes.script = {vbYes};
+        p.boxes.script = {MsgBoxResult(answer)};
         QElapsedTimer t;
         t.start();
         SendHex(QString::fromLatin1(frame.toHex().toUpper()));
         QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
 
         const QString reason = QString::fromLocal8Bit(std::strerror(EIO));
-        const QString sendError =
-            (japanese ? QString::fromUtf8("データ送信に失敗しました。  Code= 2\r\n")
-                      : QStringLiteral("Failed to data sending.  Code= 2\r\n")) +
-            QStringLiteral("Failed to data sending\r\n") + link + ": " + reason + "\r\n" +
-            (japanese ? QString::fromUtf8("データ送信を継続しますか?") : QStringLiteral("Continue the communication?"));
         QCOMPARE(p.boxes.titles().value(0), QStringLiteral("Send Error!"));
-        QCOMPARE(p.boxes.boxes[0].text, sendError);
+        QCOMPARE(p.boxes.boxes[0].text, goneSendErrorText(japanese, link + ": " + reason));
         QVERIFY(!first->received.isEmpty());
+        QVERIFY(first->received.size() < frame.size());
+        QVERIFY(frame.startsWith(first->received));
+        QVERIFY(Common.CommError);
         if (comesBack) {
             QVERIFY(second);
-            QVERIFY(vxtest::waitFor([&] {
-                second->drain();
-                return first->received.size() + second->received.size() >= frame.size();
-            }, 2000));
             QCOMPARE(p.boxes.titles(), QStringList{"Send Error!"});
-            QVERIFY(!Common.CommError);
-            QVERIFY(m.MSComm().PortOpen());
-            // What the first device took and the rest, once.
-            QCOMPARE(first->received + second->received, frame);
-            QVERIFY(!second->received.isEmpty());
+            QCOMPARE(m.MSComm().PortOpen(), answer == vbYes);
+            // Nothing of the rest, and no later frame: the caller stops at CommError.
+            SendHex(QStringLiteral("1B40"));
+            vxtest::waitFor([] { return false; }, 300);
+            second->drain();
+            QCOMPARE(second->received, QByteArray());
             return;
         }
         QCOMPARE(p.boxes.titles(), (QStringList{"Send Error!", "Port ERROR!"}));
@@ -362,15 +379,120 @@ private slots:
                  (japanese ? QString::fromUtf8("シリアルポートが開けませんでした。")
                            : QStringLiteral("COM port was not opened.")) +
                      "\r\n" + link + ": " + QString::fromLocal8Bit(std::strerror(ENOENT)));
-        QVERIFY(Common.CommError);
         QVERIFY(!m.MSComm().PortOpen());
-        QVERIFY(frame.startsWith(first->received));
         QVERIFY(vxtest::waitFor([&] { return m.link.ShpSignalDTR->fillColor() == Lamp::Red; }, 2000));
         p.boxes.clear();
         Common.CommError = false;
         SendHex(QStringLiteral("1D4901"));
         QCOMPARE(p.boxes.titles(), QStringList{"Serial Port"});
         QCOMPARE(p.boxes.boxes[0].text, QString::fromUtf8(serialPortText(japanese)));
+    }
+
+    // The device goes away in the middle of an NV bit image registration
+    // (the FS q spans one frame per column) and comes back at its path with
+    // the printer either restarted (a printer with its own USB serial port:
+    // it holds nothing, and would take the rest as text and commands) or
+    // still on (an adapter put back: it waits inside the FS q). Neither gets
+    // a byte more: Yes opens the port again, the registration reports its
+    // failure, and no later column nor the test print goes.
+    void deviceGoneDuringNvImageRegistration_data()
+    {
+        QTest::addColumn<bool>("japanese");
+        QTest::addColumn<bool>("restarted");
+        QTest::newRow("printer restarted") << false << true;
+        QTest::newRow("printer restarted, ja") << true << true;
+        QTest::newRow("printer stayed on") << false << false;
+        QTest::newRow("printer stayed on, ja") << true << false;
+    }
+    void deviceGoneDuringNvImageRegistration()
+    {
+        QFETCH(bool, japanese);
+        QFETCH(bool, restarted);
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("ttyUSB0"));
+        auto sim = std::make_unique<hrv450::Simulator>();
+        QString slave, error;
+        QVERIFY2(sim->startPty(&slave, &error), qPrintable(error));
+        QVERIFY(pointLink(link, slave));
+        ProgramOptions o;
+        o.japanese = japanese;
+        o.site << "COM1=" + link;
+        Program p(std::move(o));
+        MainWindow& m = p.window();
+        Common.ComBaud = 24;  // 2400 bit/s: a column of 24 bytes takes 100 ms
+        m.MnuViewCloseSignal->trigger();
+        m.MnuViewOpenSignal->trigger();
+        QVERIFY(m.MSComm().PortOpen());
+        p.boxes.clear();
+
+        // 16 x 192 dots: 16 columns of 24 bytes.
+        QDir().mkpath(NVBIFolder());
+        QFile f(NVBIFolder() + "/wide.nvb");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("VELNORIX    x\r\n0218\r\n");
+        for (int c = 0; c < 16; ++c) f.write(QByteArray(48, "0123456789ABCDEF"[c]) + "\r\n");
+        f.close();
+        DlgNVBI d;
+        for (int i = 0; i < d.LstNVBIFile->count(); ++i)
+            if (d.LstNVBIFile->item(i)->text() == QLatin1String(" WIDE")) d.LstNVBIFile->setCurrentRow(i);
+        d.CmdAddNVBI->click();
+        QCOMPARE(d.LstSelNVBI->count(), 1);
+
+        // In the sixth column (FS q n, the image's size, five columns and
+        // half of one), the device goes away, and a device is back at once.
+        std::unique_ptr<hrv450::Simulator> next;
+        qsizetype loggedAtPull = -1;
+        QByteArray heldAtPull;
+        QTimer watch;
+        watch.setInterval(1);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (loggedAtPull >= 0 || sim->ptyPartialCommand().size() < 3 + 4 + 5 * 24 + 12) return;
+            watch.stop();
+            loggedAtPull = sim->logLines().size();
+            heldAtPull = sim->ptyPartialCommand();
+            QString back;
+            if (restarted) {
+                sim->closePty();
+                next = std::make_unique<hrv450::Simulator>();
+                if (!next->startPty(&back)) return;
+            } else if (!sim->movePty(&back)) {
+                return;
+            }
+            pointLink(link, back);
+        });
+        watch.start();
+        p.boxes.script << vbOK << vbYes << vbOK;
+        d.MnuFileRegist->trigger();
+        watch.stop();
+
+        QVERIFY(loggedAtPull >= 0);
+        QVERIFY(heldAtPull.startsWith("\x1c\x71\x01\x02\x00\x18\x00"));
+        QVERIFY(heldAtPull.size() < 3 + 4 + 16 * 24);
+        QCOMPARE(p.boxes.titles(), (QStringList{"NVBI Registration", "Send Error!", "Send Error"}));
+        QCOMPARE(p.boxes.boxes[1].text,
+                 goneSendErrorText(japanese, link + ": " + QString::fromLocal8Bit(std::strerror(EIO))));
+        QCOMPARE(p.boxes.boxes[2].text, japanese ? QString::fromUtf8("データ送信に失敗しました。")
+                                                 : QStringLiteral("Failed to send the bit image data."));
+        QVERIFY(Common.CommError);
+        QVERIFY(m.MSComm().PortOpen());
+        vxtest::waitFor([] { return false; }, 300);
+        hrv450::Simulator& printer = restarted ? *next : *sim;
+        if (restarted) {
+            QVERIFY(next);
+            QCOMPARE(next->logLines(), QStringList{});
+            QCOMPARE(next->ptyPendingBytes(), qsizetype(0));
+        } else {
+            // Still inside the FS q, with no byte more than it had.
+            QCOMPARE(sim->logLines().size(), loggedAtPull);
+            QCOMPARE(sim->ptyPartialCommand(), heldAtPull);
+        }
+        QVERIFY(printer.state().nvImages.isEmpty());
+        QVERIFY(vxtest::simHexOf(*sim, QStringLiteral("FS p")).isEmpty());
+        // The port works again for the run after the printer's restart.
+        if (restarted) {
+            query(QStringLiteral("1D4901"), 0);
+            QCOMPARE(Common.ReceiveBuffer, QStringLiteral("75"));
+        }
     }
 
     // Another program holds the port (here by the lock that a second

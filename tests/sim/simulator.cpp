@@ -301,6 +301,17 @@ void Simulator::deliver(Via via, QTcpSocket* from, Outbox box)
 bool Simulator::startPty(QString* slavePath, QString* error)
 {
     closePty();
+    return openPty(slavePath, error);
+}
+
+bool Simulator::movePty(QString* slavePath, QString* error)
+{
+    dropPty(true);
+    return openPty(slavePath, error);
+}
+
+bool Simulator::openPty(QString* slavePath, QString* error)
+{
     auto fail = [error](const QString& what) {
         if (error)
             *error = what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
@@ -364,7 +375,9 @@ bool Simulator::startPty(QString* slavePath, QString* error)
     return true;
 }
 
-void Simulator::closePty()
+void Simulator::closePty() { dropPty(false); }
+
+void Simulator::dropPty(bool keepInput)
 {
     if (master_ < 0)
         return;
@@ -391,7 +404,8 @@ void Simulator::closePty()
     ptyOut_ = Outbox{};
     ptyIdle_->stop();
     flushPrint(Via::Pty);
-    ptySplitter_.reset();
+    if (!keepInput)
+        ptySplitter_.reset();
     emit transportEvent(QStringLiteral("serial %1 closed").arg(slavePath_));
     slavePath_.clear();
 }

@@ -288,6 +288,68 @@ private slots:
         QCOMPARE(Common.CommError, answer != vbYes);
     }
 
+    // The device goes away in the send, wherever in the frame: before its
+    // first byte (the frames before it may have begun the command), in its
+    // middle, or once the port took its last byte. The frame fails: Yes only
+    // opens the port again, No leaves it closed, and neither sends a byte
+    // more, this frame's or a later one's.
+    void deviceGoneFailsTheFrame_data()
+    {
+        QTest::addColumn<int>("goneAt");  // bytes the port took at least before the device went
+        QTest::addColumn<int>("answer");
+        QTest::newRow("before the first byte, Yes") << 0 << int(vbYes);
+        QTest::newRow("mid-frame, Yes") << 12 << int(vbYes);
+        QTest::newRow("mid-frame, No") << 12 << int(vbNo);
+        QTest::newRow("after the last byte, Yes") << 40 << int(vbYes);
+    }
+    void deviceGoneFailsTheFrame()
+    {
+        QFETCH(int, goneAt);
+        QFETCH(int, answer);
+        Rig r;
+        const QByteArray frame = QByteArray("ABCDEFGHIJ").repeated(4);
+        bool gone = false;
+        QByteArray took;
+        const auto pull = [&] {
+            if (gone || r.serial->written.size() < goneAt) return;
+            gone = true;
+            took = r.serial->written;
+            r.serial->isOpen = false;
+            r.serial->error = QStringLiteral("/dev/ttyS0: Input/output error");
+        };
+        r.serial->dsrLine = [&] {
+            pull();
+            return true;
+        };
+        r.serial->outQueue = [&] {
+            pull();
+            return 0;
+        };
+        r.program->boxes.script = {MsgBoxResult(answer)};
+        QElapsedTimer t;
+        t.start();
+        SendHex(QString::fromLatin1(frame.toHex()));
+        QVERIFY(t.elapsed() < 500);
+        QVERIFY(gone);
+        QVERIFY(frame.startsWith(took));
+        if (goneAt > 0 && goneAt < frame.size()) QVERIFY(took.size() < frame.size());
+        if (goneAt == frame.size()) QCOMPARE(took, frame);
+        QCOMPARE(r.serial->written, took);
+        QCOMPARE(r.program->boxes.titles(), QStringList{"Send Error!"});
+        QCOMPARE(r.program->boxes.boxes[0].text,
+                 QStringLiteral("Failed to data sending.  Code= 2\r\nFailed to data sending\r\n"
+                                "/dev/ttyS0: Input/output error\r\n"
+                                "The device went away during the send, so the rest of the data is not sent: the "
+                                "printer may hold part of it.\r\n"
+                                "Switch the printer off and on before running the operation again.\r\n"
+                                "Open the port again?"));
+        QVERIFY(Common.CommError);
+        QCOMPARE(bool(r.serial->isOpen), answer == vbYes);
+        // The caller's next frame is not sent.
+        SendHex(QStringLiteral("4B"));
+        QCOMPARE(r.serial->written, took);
+    }
+
     // A printer that drops DSR with a small margin left, behind a buffer the
     // driver does not count (a UART's FIFO, a USB adapter's chip): nothing
     // is lost, however much that buffer holds.

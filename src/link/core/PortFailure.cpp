@@ -168,4 +168,9 @@ QString PortFailureLines(const QString& reason, int error, const QString& device
     return lines;
 }
 
+FailedTryRetry RetryAfterFailedTry(bool portOpen)
+{
+    return portOpen ? FailedTryRetry::SendRest : FailedTryRetry::ReopenOnly;
+}
+
 }  // namespace vx

@@ -46,4 +46,20 @@ QString PortAccessAdviceText(PortAccessAdvice advice, const PortAccessFacts& fac
 // reason is.
 QString PortFailureLines(const QString& reason, int error, const QString& device, const QString& portKey = {});
 
+// What Yes in the send's error box does after a try of a frame failed.
+enum class FailedTryRetry {
+    SendRest,    // the printer stayed on and holds the frame's start: Yes sends the rest
+    ReopenOnly,  // the frame failed: Yes only opens the port again
+};
+// portOpen: the port is still open after the try (a busy printer, a held
+// line, a time-out). A device that went away in the send may come back as
+// the same printer, which waits inside the frame, or as one that restarted
+// (its own USB serial port switched off and on), which holds nothing and
+// takes the rest as text and commands. No continuation is right for both,
+// and the path does not tell which came back, so the frame fails, however
+// much of it was written: none (the frames before it may have begun one
+// command, as the columns of an NV image do) or all (what the adapter held
+// is lost).
+FailedTryRetry RetryAfterFailedTry(bool portOpen);
+
 }  // namespace vx

@@ -52,8 +52,17 @@ public:
     // off (ended by SIGKILL), the simulator takes it off as soon as no other
     // descriptor on the slave is left.
     bool startPty(QString* slavePath, QString* error = nullptr);
-    // Closes the master: the program's port "disappears".
+    // Closes the master: the program's port "disappears" with the printer,
+    // which loses what it got of a command.
     void closePty();
+    // The adapter is pulled and put back: the program's port disappears and
+    // a new pseudo-terminal takes its place, while the printer, which stayed
+    // on, keeps what it got of a command and waits for the rest.
+    bool movePty(QString* slavePath, QString* error = nullptr);
+    // What the printer holds of a command not yet complete on the
+    // pseudo-terminal (and of a print run not yet ended).
+    QByteArray ptyPartialCommand() const { return ptySplitter_.partialCommand(); }
+    qsizetype ptyPendingBytes() const { return ptySplitter_.pendingBytes(); }
     bool ptyOpen() const { return master_ >= 0; }
     QString ptySlavePath() const { return slavePath_; }
 
@@ -123,6 +132,8 @@ private:
     void deliver(Via via, QTcpSocket* from, Outbox box);
     void flushPrint(Via via);
 
+    bool openPty(QString* slavePath, QString* error);
+    void dropPty(bool keepInput);
     void onPtyReadable();
     void onPtyWritable();
     void onPtySlaveClosed();
