@@ -4,6 +4,7 @@
 // scheduler on 127.0.0.1 for answers a real one gives only by chance (late,
 // or never because it went away after it took the document).
 #include "TestSupport.h"
+#include "cups/AnswerLoss.h"
 #include "cups/FakeScheduler.h"
 
 #include "hrv450/simulator.h"
@@ -38,6 +39,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 #include <netdb.h>
@@ -690,6 +692,62 @@ private slots:
         const QList<QByteArray> printed = requests.contains("Send-Document 7") ? QList<QByteArray>{"\r\n\x1b@"}
                                                                                  : QList<QByteArray>{};
         QCOMPARE(fake.documents(), printed);
+    }
+
+    // A real scheduler that keeps no job files (PreserveJobFiles No) and
+    // whose answer to the document is lost: asked about the job once it
+    // printed, it counts no document for it. That is a send, with no box and
+    // no cancel, and the printer got the frame once.
+    void lostAnswerWithoutJobFiles()
+    {
+        needScheduler();
+        QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/vxcups-XXXXXX"));
+        quint16 port = 0;
+        {
+            QTcpServer probe;
+            if (probe.listen(QHostAddress::LocalHost, 0)) port = probe.serverPort();
+        }
+        QVERIFY(port);
+        qputenv("PRIVATE_CUPSD_PORT", QByteArray::number(port));
+        qputenv("PRIVATE_CUPSD_PRESERVE_JOB_FILES", "No");
+        QString out;
+        const bool started = runScript({"start", dir.path(), QString::number(QCoreApplication::applicationPid())}, &out);
+        qunsetenv("PRIVATE_CUPSD_PORT");
+        qunsetenv("PRIVATE_CUPSD_PRESERVE_JOB_FILES");
+        QVERIFY2(started, qPrintable(out));
+        auto stop = qScopeGuard([&] { runScript({"stop", dir.path()}); });
+        const QByteArray server = qgetenv("CUPS_SERVER");
+        auto restore = qScopeGuard([&] { qputenv("CUPS_SERVER", server); });
+        const QByteArray socket = QFile::encodeName(dir.filePath(QStringLiteral("cups.sock")));
+        QVERIFY2(runScript({"add", dir.path(), "hrv450", QStringLiteral("socket://127.0.0.1:%1").arg(m_sim->tcpSendPort())},
+                           &out),
+                 qPrintable(out));
+        qputenv("CUPS_SERVER", socket);
+        const std::unique_ptr<Program> p = driverProgram();
+        QVERIFY(p);
+        // The question waits until the scheduler has printed the job.
+        const QByteArray idle = "CUPS_SERVER='" + socket + "' lpstat -o 2>/dev/null";
+        vxtest::AnswerLoss relay(port, [idle] {
+            FILE* f = ::popen(idle.constData(), "r");
+            if (!f) return false;
+            char c;
+            const bool empty = std::fread(&c, 1, 1, f) == 0;
+            ::pclose(f);
+            return empty;
+        });
+        QVERIFY(relay.port());
+        m_sim->clearLog();
+        Common.IfTimeOut = 2;
+        qputenv("CUPS_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(relay.port()));
+
+        Common.CommError = false;
+        SendHex(QStringLiteral("1B40"));
+        QVERIFY(relay.lost());
+        QVERIFY(!Common.CommError);
+        QVERIFY2(p->boxes.titles().isEmpty(), qPrintable(p->boxes.titles().join(" / ")));
+        QVERIFY(workersEnded());
+        QTest::qWait(300);
+        QCOMPARE(loggedHex(*m_sim), QStringLiteral("0D0A1B40"));
     }
 
     // No thread to be had for an exchange is a failed send with the
