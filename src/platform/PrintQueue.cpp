@@ -368,9 +368,12 @@ public:
         m_dev = st.st_dev;
         m_ino = st.st_ino;
     }
-    ~SocketPin()
+    ~SocketPin() { release(); }
+    // Once its connection is closed: the socket goes with it.
+    void release()
     {
         if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
     }
     SocketPin(const SocketPin&) = delete;
     SocketPin& operator=(const SocketPin&) = delete;
@@ -541,12 +544,13 @@ bool cancelOn(http_t* http, const SocketPin& pin, int job)
 // connection holds (creating: null when it is gone); otherwise after the
 // scheduler said, on the connection the cancel then goes on, that the job
 // is ours and still waits without a document. Takes creating and closes it.
-void cancelJob(Link& link, http_t* creating, const SocketPin& pin, const CreatedJob& job)
+void cancelJob(Link& link, http_t* creating, SocketPin& pin, const CreatedJob& job)
 {
     link.cleanup();
     const bool done = creating && cancelOn(creating, pin, job.id);
     // Closed first: a document cut off in the middle goes with it.
     if (creating) httpClose(creating);
+    pin.release();
     if (done) return;
     link.cleanup();
     http_t* http = link.connect();
@@ -673,7 +677,7 @@ bool CupsPrintQueue::printRaw(const QString& deviceName, const QByteArray& bytes
             httpClose(http);
             return;
         }
-        const SocketPin creating(http);
+        SocketPin creating(http);
         // A number that came after the window went on names a job that
         // will get no document.
         if (!link.next()) {
@@ -683,6 +687,7 @@ bool CupsPrintQueue::printRaw(const QString& deviceName, const QByteArray& bytes
         const Delivery sent = sendDocument(link, http, queue, job.id, bytes);
         if (sent.result == Delivery::Taken) {
             httpClose(http);
+            creating.release();
             link.settle({true, false, false, {}});
             return;
         }
@@ -692,6 +697,7 @@ bool CupsPrintQueue::printRaw(const QString& deviceName, const QByteArray& bytes
             return;
         }
         httpClose(http);
+        creating.release();
         // The whole document went and the answer did not come: the
         // scheduler may be printing it. Only its word on a job provably
         // ours decides; a job that still waits may yet get the document,
