@@ -2,6 +2,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/EndSignals.h"
+#include "platform/core/JobWord.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -13,6 +14,10 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace vx {
 namespace {
@@ -33,8 +38,10 @@ constexpr int kGraceMs = 1000;
 // had no answer in time, so that the job it names can be cancelled.
 constexpr int kLateJobNumberMs = 30000;
 // At most this long (and never longer than the time-out) for the question
-// about a job whose document went without an answer.
+// about a job whose document went without an answer, asked again this often
+// while the job still waits for a document that may be on its way.
 constexpr int kJobStateMs = 2000;
+constexpr int kAskAgainMs = 200;
 
 enum class Step {
     Request,    // ends with its time, or at once when the window gives up
@@ -313,22 +320,75 @@ std::string printerUri(const std::string& queue)
     return uri;
 }
 
-// Create-Job on the queue; the job's number, 0 when it was not created.
-int createJob(http_t* http, const std::string& queue)
+constexpr const char* kJobName = "VELNORIX";
+
+// Create-Job on the queue: what identifies the job it made (its id is 0
+// when none was made).
+CreatedJob createJob(http_t* http, const std::string& queue)
 {
+    CreatedJob job;
+    job.user = text(cupsUser());
+    job.name = text(kJobName);
+    job.queue = QString::fromStdString(queue);
     ipp_t* request = ippNewRequest(IPP_OP_CREATE_JOB);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri(queue).c_str());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, "VELNORIX");
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, kJobName);
     const std::string resource = "/printers/" + queue;
+    const auto asked = SteadyClock::now();
     ipp_t* response = cupsDoRequest(http, request, resource.c_str());
-    int job = 0;
+    job.exchangeMs = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - asked).count();
     if (response && cupsLastError() < IPP_STATUS_REDIRECTION_OTHER_SITE) {
-        if (ipp_attribute_t* id = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER)) job = ippGetInteger(id, 0);
+        if (ipp_attribute_t* id = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER))
+            job.id = ippGetInteger(id, 0);
+        if (ipp_attribute_t* uuid = ippFindAttribute(response, "job-uuid", IPP_TAG_URI))
+            job.uuid = text(ippGetString(uuid, 0, nullptr));
+        if (ipp_attribute_t* at = ippFindAttribute(response, "time-at-creation", IPP_TAG_INTEGER))
+            job.createdAt = ippGetInteger(at, 0);
+        const char* date = httpGetField(http, HTTP_FIELD_DATE);
+        if (const time_t at = date && *date ? httpGetDateTime(date) : 0; at > 0) job.answeredAt = qint64(at);
     }
     ippDelete(response);
     return job;
 }
+
+// The socket a connection had when it was pinned, held open (so that no new
+// one can take its identity) until the pin goes. The library reconnects on
+// its own where a request finds the connection broken; a request that went
+// on the pinned socket went to the scheduler that answered there before,
+// since a scheduler that restarted cannot be reached by it.
+class SocketPin {
+public:
+    explicit SocketPin(http_t* http)
+    {
+        const int fd = http ? httpGetFd(http) : -1;
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0) return;
+        m_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        m_dev = st.st_dev;
+        m_ino = st.st_ino;
+    }
+    ~SocketPin() { release(); }
+    // Once its connection is closed: the socket goes with it.
+    void release()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+    }
+    SocketPin(const SocketPin&) = delete;
+    SocketPin& operator=(const SocketPin&) = delete;
+    bool holds(http_t* http) const
+    {
+        const int fd = http ? httpGetFd(http) : -1;
+        struct stat st {};
+        return m_fd >= 0 && fd >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == m_dev && st.st_ino == m_ino;
+    }
+
+private:
+    int m_fd = -1;
+    dev_t m_dev = 0;
+    ino_t m_ino = 0;
+};
 
 // How the one document of a job went.
 struct Delivery {
@@ -383,63 +443,156 @@ Delivery sendDocument(Link& link, http_t* http, const std::string& queue, int jo
     return {};
 }
 
-// What the scheduler says of a job whose document went without an answer.
-enum class JobWord {
-    Taken,       // it has the document (held, queued, printing or printed)
-    Ended,       // cancelled or aborted: it prints nothing more
-    NoDocument,  // it waits for a document it never got
-    Unknown,     // no word (no answer in time, no such job)
-};
-
-JobWord askJob(Link& link, int timeoutMs, int job, QString* why)
+std::string jobUri(int job)
 {
-    if (!link.ask(qMin(timeoutMs, kJobStateMs))) return JobWord::Unknown;
-    http_t* http = link.connect();
-    if (!http) return JobWord::Unknown;
-    static const char* const wanted[] = {"job-state", "number-of-documents", "job-state-message"};
-    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
     char uri[HTTP_MAX_URI];
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/jobs/%d", job);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    return uri;
+}
+
+// What the scheduler at the other end of http says of the job with that
+// number: its identity and its state (Get-Job-Attributes); nullopt without
+// an answer.
+std::optional<SeenJob> lookUp(http_t* http, int job)
+{
+    static const char* const wanted[] = {"job-id",        "job-state",           "number-of-documents",
+                                         "job-state-message", "job-originating-user-name", "job-name",
+                                         "job-printer-uri",   "time-at-creation",     "job-uuid"};
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, jobUri(job).c_str());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(std::size(wanted)),
+                  nullptr, wanted);
     ipp_t* response = cupsDoRequest(http, request, "/");
-    httpClose(http);
-    JobWord word = JobWord::Unknown;
-    ipp_attribute_t* state = response ? ippFindAttribute(response, "job-state", IPP_TAG_ENUM) : nullptr;
-    if (state && cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE) {
-        const auto s = ipp_jstate_t(ippGetInteger(state, 0));
-        ipp_attribute_t* documents = ippFindAttribute(response, "number-of-documents", IPP_TAG_INTEGER);
-        if (s == IPP_JSTATE_CANCELED || s == IPP_JSTATE_ABORTED) {
-            word = JobWord::Ended;
-            ipp_attribute_t* message = ippFindAttribute(response, "job-state-message", IPP_TAG_TEXT);
-            const QString said = message ? text(ippGetString(message, 0, nullptr)) : QString();
-            *why = said.isEmpty() ? QStringLiteral("job %1").arg(text(ippEnumString("job-state", s))) : said;
-        } else if (documents && ippGetInteger(documents, 0) == 0) {
-            word = JobWord::NoDocument;
-        } else if (documents || s == IPP_JSTATE_PROCESSING || s == IPP_JSTATE_COMPLETED) {
-            word = JobWord::Taken;
-        }
+    std::optional<SeenJob> seen;
+    if (response && cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE) {
+        SeenJob j;
+        auto integer = [&](const char* name, ipp_tag_t tag) -> std::optional<int> {
+            ipp_attribute_t* a = ippFindAttribute(response, name, tag);
+            return a ? std::optional<int>(ippGetInteger(a, 0)) : std::nullopt;
+        };
+        auto string = [&](const char* name, ipp_tag_t tag) {
+            ipp_attribute_t* a = ippFindAttribute(response, name, tag);
+            return a ? text(ippGetString(a, 0, nullptr)) : QString();
+        };
+        j.id = integer("job-id", IPP_TAG_INTEGER);
+        j.state = integer("job-state", IPP_TAG_ENUM);
+        j.documents = integer("number-of-documents", IPP_TAG_INTEGER);
+        if (const std::optional<int> at = integer("time-at-creation", IPP_TAG_INTEGER)) j.createdAt = *at;
+        // Names and texts come with or without a language of their own.
+        j.stateMessage = string("job-state-message", IPP_TAG_TEXT);
+        j.owner = string("job-originating-user-name", IPP_TAG_NAME);
+        j.name = string("job-name", IPP_TAG_NAME);
+        j.printerUri = string("job-printer-uri", IPP_TAG_URI);
+        j.uuid = string("job-uuid", IPP_TAG_URI);
+        seen = j;
     }
     ippDelete(response);
+    return seen;
+}
+
+// The scheduler's word on a job of ours whose document went in full without
+// an answer, within the question's time. A job that still waits without a
+// document is asked about again: the document may still be on its way.
+JobVerdict askJob(Link& link, int timeoutMs, const CreatedJob& job)
+{
+    const auto end = SteadyClock::now() + std::chrono::milliseconds(qMin(timeoutMs, kJobStateMs));
+    http_t* http = nullptr;
+    JobVerdict word;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - SteadyClock::now()).count();
+        if (left <= 0 || !link.ask(int(left))) break;
+        if (!http && !(http = link.connect())) break;
+        const std::optional<SeenJob> seen = lookUp(http, job.id);
+        word = seen ? JudgeJob(job, *seen) : JobVerdict{};
+        if (word.kind != JobVerdict::Waiting) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(qMin<qint64>(kAskAgainMs, left)));
+    }
+    if (http) httpClose(http);
     return word;
 }
 
+// Cancel-Job for the job on the pinned connection, only while it still is
+// the pinned one and between requests; true when the operation went there.
+// The request is written here, not by the library's request calls, which
+// reconnect and send again on a broken connection: a reconnect inside the
+// post leaves the operation unsent.
+bool cancelOn(http_t* http, const SocketPin& pin, int job)
+{
+    if (!pin.holds(http) || httpGetState(http) != HTTP_STATE_WAITING) return false;
+    ipp_t* request = ippNewRequest(IPP_OP_CANCEL_JOB);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, jobUri(job).c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    httpClearFields(http);
+    httpSetField(http, HTTP_FIELD_CONTENT_TYPE, "application/ipp");
+    httpSetLength(http, ippLength(request));
+    bool sent = false;
+    if (httpPost(http, "/jobs/") == 0 && pin.holds(http)) {
+        ipp_state_t state;
+        while ((state = ippWrite(http, request)) != IPP_STATE_DATA && state != IPP_STATE_ERROR) {
+        }
+        sent = state == IPP_STATE_DATA;
+        if (sent) ippDelete(cupsGetResponse(http, "/jobs/"));
+    }
+    ippDelete(request);
+    return sent;
+}
+
 // A job that cannot print what it was made for must not wait in the queue:
-// it is cancelled, on a connection of its own and within its own time,
-// while the window goes on.
-void cancelJob(Link& link, const std::string& queue, int job)
+// it is cancelled within its own time while the window goes on, but only
+// where it is provably ours. On the connection that created it, while that
+// connection holds (creating: null when it is gone); otherwise after the
+// scheduler said, on the connection the cancel then goes on, that the job
+// is ours and still waits without a document. Takes creating and closes it.
+void cancelJob(Link& link, http_t* creating, SocketPin& pin, const CreatedJob& job)
 {
     link.cleanup();
-    if (http_t* http = link.connect()) {
+    const bool done = creating && cancelOn(creating, pin, job.id);
+    // Closed first: a document cut off in the middle goes with it.
+    if (creating) httpClose(creating);
+    pin.release();
+    if (done) return;
+    link.cleanup();
+    http_t* http = link.connect();
+    if (!http) return;
+    link.cleanup();
+    const SocketPin asked(http);
+    const std::optional<SeenJob> seen = lookUp(http, job.id);
+    if (seen && MayCancelJob(job, *seen) && asked.holds(http)) {
         link.cleanup();
-        cupsCancelJob2(http, queue.c_str(), job, 0);
-        httpClose(http);
+        cancelOn(http, asked, job.id);
     }
+    httpClose(http);
 }
 }  // namespace
 
 int CupsPrintQueue::workersAlive() { return g_workers; }
+
+CupsPrintQueue::LeftJob CupsPrintQueue::jobLeftBehind()
+{
+    const std::shared_ptr<Exchange> x = leftBehind();
+    if (!x) return LeftJob::None;
+    std::lock_guard<std::mutex> l(x->m);
+    if (x->done) return LeftJob::None;
+    if (x->kind == Step::JobNumber) return LeftJob::AwaitingNumber;
+    if (x->kind == Step::Cleanup) return LeftJob::Cancelling;
+    return LeftJob::None;
+}
+
+bool CupsPrintQueue::awaitJobLeftBehind(int ms)
+{
+    const std::shared_ptr<Exchange> x = leftBehind();
+    if (!x) return true;
+    const auto end = SteadyClock::now() + std::chrono::milliseconds(qMax(0, ms));
+    std::unique_lock<std::mutex> l(x->m);
+    while (!x->done) {
+        auto until = end;
+        if (x->kind == Step::Cleanup) until = qMax(end, x->stepEnd + std::chrono::milliseconds(kGraceMs));
+        if (SteadyClock::now() >= until) return false;
+        x->changed.wait_until(l, until);
+    }
+    return true;
+}
 
 std::optional<QList<InstalledPrinter>> CupsPrintQueue::printers(int timeoutSeconds)
 {
@@ -518,47 +671,48 @@ bool CupsPrintQueue::printRaw(const QString& deviceName, const QByteArray& bytes
             httpClose(http);
             return;
         }
-        const int job = createJob(http, queue);
-        if (job <= 0) {
+        const CreatedJob job = createJob(http, queue);
+        if (job.id <= 0) {
             link.settle({false, link.timedOut(), false, lastReason()});
             httpClose(http);
             return;
         }
+        SocketPin creating(http);
         // A number that came after the window went on names a job that
         // will get no document.
         if (!link.next()) {
-            httpClose(http);
-            cancelJob(link, queue, job);
+            cancelJob(link, http, creating, job);
             return;
         }
-        const Delivery sent = sendDocument(link, http, queue, job, bytes);
-        httpClose(http);
+        const Delivery sent = sendDocument(link, http, queue, job.id, bytes);
         if (sent.result == Delivery::Taken) {
+            httpClose(http);
+            creating.release();
             link.settle({true, false, false, {}});
             return;
         }
         if (sent.result == Delivery::Refused) {
             link.settle({false, sent.silent, false, sent.reason});
-            cancelJob(link, queue, job);
+            cancelJob(link, http, creating, job);
             return;
         }
+        httpClose(http);
+        creating.release();
         // The whole document went and the answer did not come: the
-        // scheduler may be printing it. Its word on the job decides where it
-        // still answers; a job is cancelled only when it says that the
-        // document never arrived.
-        QString why;
-        switch (askJob(link, timeoutMs, job, &why)) {
-        case JobWord::Taken:
+        // scheduler may be printing it. Only its word on a job provably
+        // ours decides; a job that still waits may yet get the document,
+        // and a cancel could cut one that starts printing meanwhile, so
+        // nothing is cancelled here.
+        const JobVerdict word = askJob(link, timeoutMs, job);
+        switch (word.kind) {
+        case JobVerdict::Taken:
             link.settle({true, false, false, {}});
             return;
-        case JobWord::Ended:
-            link.settle({false, false, false, why});
+        case JobVerdict::Failed:
+            link.settle({false, false, false, word.reason});
             return;
-        case JobWord::NoDocument:
-            link.settle({false, sent.silent, false, sent.reason});
-            cancelJob(link, queue, job);
-            return;
-        case JobWord::Unknown:
+        case JobVerdict::Waiting:
+        case JobVerdict::Unknown:
             link.settle({false, sent.silent, true, sent.reason});
             return;
         }

@@ -50,7 +50,9 @@ public:
 // thread of their own, at most one at a time. An exchange the caller has
 // given up on makes no further request; a job it leaves behind is cancelled.
 // A document sent in full whose answer does not come is asked about
-// (Get-Job-Attributes), never cancelled unasked.
+// (Get-Job-Attributes), and never cancelled. The scheduler's word counts,
+// and a job is cancelled, only for a job provably the one its Create-Job
+// made: on the connection that made it, or where the job's identity shows it.
 class CupsPrintQueue final : public PrintQueue {
 public:
     std::optional<QList<InstalledPrinter>> printers(int timeoutSeconds) override;
@@ -58,6 +60,18 @@ public:
                   PrintFailure* failure) override;
     // The threads now inside the library for one (0 or 1 outside a call).
     static int workersAlive();
+
+    // A run given up on that may still leave a job in the queue.
+    enum class LeftJob {
+        None,
+        AwaitingNumber,  // its Create-Job is still unanswered: the job it names is to be cancelled
+        Cancelling,      // it cancels a job it left
+    };
+    static LeftJob jobLeftBehind();
+    // Waits for that run to end, at most ms for a job number; a cancel under
+    // way, also one that begins in that time, has its own time. True when it
+    // ended.
+    static bool awaitJobLeftBehind(int ms);
 };
 
 // For tests: a fixed list and a record of every job.

@@ -4,6 +4,7 @@
 // scheduler on 127.0.0.1 for answers a real one gives only by chance (late,
 // or never because it went away after it took the document).
 #include "TestSupport.h"
+#include "cups/AnswerLoss.h"
 #include "cups/FakeScheduler.h"
 
 #include "hrv450/simulator.h"
@@ -38,6 +39,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 #include <netdb.h>
@@ -536,10 +538,13 @@ private slots:
 
     // Answers that come late, or never because the scheduler went away
     // after it took the document. A job whose number comes after the
-    // time-out is cancelled. A document that went in full is not taken for
-    // failed on the missing answer: the scheduler's word on the job decides,
-    // and without one the box says the data went unconfirmed. Only a job
-    // that the scheduler says has no document is cancelled.
+    // time-out is cancelled, on the connection that made it. A document
+    // that went in full is not taken for failed on the missing answer: the
+    // scheduler's word on a job provably ours decides (the owner, name,
+    // printer and creation time it gives, or the uuid the Create-Job's
+    // answer gave), and without one the box says the data went
+    // unconfirmed; such a job is never cancelled. A job whose document was
+    // cut off is cancelled only where it is ours and still has none.
     void lateOrMissingAnswers_data()
     {
         using D = FakeScheduler::Document;
@@ -551,37 +556,75 @@ private slots:
         QTest::addColumn<int>("documents");
         QTest::addColumn<bool>("japanese");
         QTest::addColumn<QString>("box");  // after "hrv450 : "; empty: sent, no box
-        QTest::addColumn<QStringList>("requests");
+        QTest::addColumn<QStringList>("requests");  // a question asked again counts once
         QTest::addColumn<int>("reconnectStallMs");
+        QTest::addColumn<QString>("job");  // who the job is and what it has, as the scheduler tells it
         const QString unconfirmed = QStringLiteral("\r\n") + unconfirmedLine(false);
         const QStringList created{"Create-Job"}, sent{"Create-Job", "Send-Document 7"},
             asked{"Create-Job", "Send-Document 7", "Get-Job-Attributes 7"};
         QTest::newRow("job number after the time-out")
             << 3000 << int(D::Answer) << int(J::Answer) << 9 << 1 << false << silentLine(false)
-            << (created + QStringList{"Cancel-Job 7"}) << 0;
+            << (created + QStringList{"Cancel-Job 7"}) << 0 << "";
         QTest::newRow("late answer, no word on the job")
             << 0 << int(D::LateAnswer) << int(J::Silent) << 9 << 1 << false << silentLine(false) + unconfirmed
-            << asked << 0;
+            << asked << 0 << "";
         QTest::newRow("late answer, no word on the job, Japanese")
             << 0 << int(D::LateAnswer) << int(J::Silent) << 9 << 1 << true
-            << silentLine(true) + QStringLiteral("\r\n") + unconfirmedLine(true) << asked << 0;
+            << silentLine(true) + QStringLiteral("\r\n") + unconfirmedLine(true) << asked << 0 << "";
         QTest::newRow("late answer, the job printing")
-            << 0 << int(D::LateAnswer) << int(J::Answer) << 5 << 1 << false << QString() << asked << 0;
+            << 0 << int(D::LateAnswer) << int(J::Answer) << 5 << 1 << false << QString() << asked << 0 << "";
         QTest::newRow("scheduler gone after it took the document")
             << 0 << int(D::Close) << int(J::Gone) << 9 << 1 << false << QStringLiteral("Broken pipe") + unconfirmed
-            << sent << 0;
+            << sent << 0 << "";
         QTest::newRow("connection lost after the document, the job printed")
-            << 0 << int(D::Close) << int(J::Answer) << 9 << 1 << false << QString() << asked << 0;
+            << 0 << int(D::Close) << int(J::Answer) << 9 << 1 << false << QString() << asked << 0 << "";
+        // A scheduler that keeps no job files counts no document for a job
+        // it printed.
+        QTest::newRow("connection lost, the job printed, no job files kept")
+            << 0 << int(D::Close) << int(J::Answer) << 9 << 0 << false << QString() << asked << 0 << "";
+        QTest::newRow("late answer, the job printed, no job files kept")
+            << 0 << int(D::LateAnswer) << int(J::Answer) << 9 << 0 << false << QString() << asked << 0 << "";
+        // Held without a document: it may still be on its way, and a cancel
+        // could lose that race. The job is asked about again; none that
+        // still waits is cancelled.
+        QTest::newRow("connection lost, the document still on its way")
+            << 0 << int(D::Close) << int(J::Answer) << 4 << 0 << false << QString() << asked << 0 << "arrives";
         QTest::newRow("connection lost, the document never arrived")
-            << 0 << int(D::Close) << int(J::Answer) << 4 << 0 << false << QStringLiteral("Broken pipe")
-            << (asked + QStringList{"Cancel-Job 7"}) << 0;
+            << 0 << int(D::Close) << int(J::Answer) << 4 << 0 << false << QStringLiteral("Broken pipe") + unconfirmed
+            << asked << 0 << "";
+        QTest::newRow("connection lost, the job cancelled")
+            << 0 << int(D::Close) << int(J::Answer) << 7 << 1 << false << QStringLiteral("Canceled by the operator.")
+            << asked << 0 << "cancelled";
+        // A scheduler that restarted and gave the number to another job.
+        QTest::newRow("connection lost, the number another user's printed job")
+            << 0 << int(D::Close) << int(J::Answer) << 9 << 1 << false << QStringLiteral("Broken pipe") + unconfirmed
+            << asked << 0 << "another user";
+        QTest::newRow("connection lost, the number another user's private job")
+            << 0 << int(D::Close) << int(J::Answer) << 9 << 1 << false << QStringLiteral("Broken pipe") + unconfirmed
+            << asked << 0 << "private";
+        QTest::newRow("connection lost, the number a later job of the same user")
+            << 0 << int(D::Close) << int(J::Answer) << 9 << 1 << false << QStringLiteral("Broken pipe") + unconfirmed
+            << asked << 0 << "later";
+        QTest::newRow("connection lost, the number another queue's job")
+            << 0 << int(D::Close) << int(J::Answer) << 9 << 1 << false << QStringLiteral("Broken pipe") + unconfirmed
+            << asked << 0 << "other queue";
+        QTest::newRow("connection lost, the job's uuid as the Create-Job gave it")
+            << 0 << int(D::Close) << int(J::Answer) << 9 << 1 << false << QString() << asked << 0 << "uuid";
+        QTest::newRow("connection lost, another uuid than the Create-Job gave")
+            << 0 << int(D::Close) << int(J::Answer) << 9 << 1 << false << QStringLiteral("Broken pipe") + unconfirmed
+            << asked << 0 << "other uuid";
         // The scheduler closed the connection after the job's number and takes
         // no new one for a while: the library's reconnect outlasts the wait,
         // and no byte of the frame follows it. Nothing can print, so the box
-        // does not send the user to the printer, and the job is cancelled.
+        // does not send the user to the printer, and the job, which the
+        // library's new connection cannot show to be ours, is cancelled once
+        // the scheduler said it is ours and has no document.
         QTest::newRow("reconnect after the job number outlasts the wait")
-            << 0 << int(D::Answer) << int(J::Answer) << 9 << 1 << false << silentLine(false)
-            << (created + QStringList{"Cancel-Job 7"}) << 2500;
+            << 0 << int(D::Answer) << int(J::Answer) << 4 << 0 << false << silentLine(false)
+            << (created + QStringList{"Get-Job-Attributes 7", "Cancel-Job 7"}) << 2500 << "";
+        QTest::newRow("reconnect outlasts the wait, the number another user's")
+            << 0 << int(D::Answer) << int(J::Answer) << 4 << 0 << false << silentLine(false)
+            << (created + QStringList{"Get-Job-Attributes 7"}) << 2500 << "another user";
     }
     void lateOrMissingAnswers()
     {
@@ -594,6 +637,7 @@ private slots:
         QFETCH(QString, box);
         QFETCH(QStringList, requests);
         QFETCH(int, reconnectStallMs);
+        QFETCH(QString, job);
         needScheduler();
         FakeScheduler::Script script;
         script.reconnectStallMs = reconnectStallMs;
@@ -603,6 +647,21 @@ private slots:
         script.jobState = FakeScheduler::JobState(jobState);
         script.state = state;
         script.documents = documents;
+        if (job == QLatin1String("arrives")) script.documentArrivesMs = 300;
+        if (job == QLatin1String("cancelled")) script.stateMessage = "Canceled by the operator.";
+        if (job == QLatin1String("another user")) {
+            script.owner = "someone-else";
+            script.jobName = "report.pdf";
+            script.uuid = "urn:uuid:0f0e0d0c-0b0a-3908-8706-050403020100";
+        }
+        if (job == QLatin1String("private")) script.identity = false;
+        if (job == QLatin1String("later")) script.createdShiftS = 30;
+        if (job == QLatin1String("other queue")) script.printerUri = "ipp://localhost/printers/spare";
+        if (job == QLatin1String("uuid")) {
+            script.answerUuid = script.uuid;
+            script.identity = false;  // the uuid alone shows it
+        }
+        if (job == QLatin1String("other uuid")) script.answerUuid = "urn:uuid:11111111-2222-3333-4444-555555555555";
         FakeScheduler fake(script);
         QVERIFY(fake.port());
         const QByteArray server = qgetenv("CUPS_SERVER");
@@ -622,13 +681,73 @@ private slots:
             QCOMPARE(printErrorBox(*p).text, boxHead(japanese) + QStringLiteral("\r\nhrv450 : ") + box);
         }
         // The cleanup follows the box; then nothing more.
-        QVERIFY2(vxtest::waitFor([&] { return fake.requests() == requests; }, 10000),
-                 qPrintable(fake.requests().join(", ")));
+        auto seen = [&] {
+            QStringList once = fake.requests();
+            once.erase(std::unique(once.begin(), once.end()), once.end());
+            return once;
+        };
+        QVERIFY2(vxtest::waitFor([&] { return seen() == requests; }, 10000), qPrintable(fake.requests().join(", ")));
         QVERIFY(workersEnded());
-        QCOMPARE(fake.requests(), requests);
+        QCOMPARE(seen(), requests);
         const QList<QByteArray> printed = requests.contains("Send-Document 7") ? QList<QByteArray>{"\r\n\x1b@"}
                                                                                  : QList<QByteArray>{};
         QCOMPARE(fake.documents(), printed);
+    }
+
+    // A real scheduler that keeps no job files (PreserveJobFiles No) and
+    // whose answer to the document is lost: asked about the job once it
+    // printed, it counts no document for it. That is a send, with no box and
+    // no cancel, and the printer got the frame once.
+    void lostAnswerWithoutJobFiles()
+    {
+        needScheduler();
+        QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/vxcups-XXXXXX"));
+        quint16 port = 0;
+        {
+            QTcpServer probe;
+            if (probe.listen(QHostAddress::LocalHost, 0)) port = probe.serverPort();
+        }
+        QVERIFY(port);
+        qputenv("PRIVATE_CUPSD_PORT", QByteArray::number(port));
+        qputenv("PRIVATE_CUPSD_PRESERVE_JOB_FILES", "No");
+        QString out;
+        const bool started = runScript({"start", dir.path(), QString::number(QCoreApplication::applicationPid())}, &out);
+        qunsetenv("PRIVATE_CUPSD_PORT");
+        qunsetenv("PRIVATE_CUPSD_PRESERVE_JOB_FILES");
+        QVERIFY2(started, qPrintable(out));
+        auto stop = qScopeGuard([&] { runScript({"stop", dir.path()}); });
+        const QByteArray server = qgetenv("CUPS_SERVER");
+        auto restore = qScopeGuard([&] { qputenv("CUPS_SERVER", server); });
+        const QByteArray socket = QFile::encodeName(dir.filePath(QStringLiteral("cups.sock")));
+        QVERIFY2(runScript({"add", dir.path(), "hrv450", QStringLiteral("socket://127.0.0.1:%1").arg(m_sim->tcpSendPort())},
+                           &out),
+                 qPrintable(out));
+        qputenv("CUPS_SERVER", socket);
+        const std::unique_ptr<Program> p = driverProgram();
+        QVERIFY(p);
+        // The question waits until the scheduler has printed the job.
+        const QByteArray idle = "CUPS_SERVER='" + socket + "' lpstat -o 2>/dev/null";
+        vxtest::AnswerLoss relay(port, [idle] {
+            FILE* f = ::popen(idle.constData(), "r");
+            if (!f) return false;
+            char c;
+            const bool empty = std::fread(&c, 1, 1, f) == 0;
+            ::pclose(f);
+            return empty;
+        });
+        QVERIFY(relay.port());
+        m_sim->clearLog();
+        Common.IfTimeOut = 2;
+        qputenv("CUPS_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(relay.port()));
+
+        Common.CommError = false;
+        SendHex(QStringLiteral("1B40"));
+        QVERIFY(relay.lost());
+        QVERIFY(!Common.CommError);
+        QVERIFY2(p->boxes.titles().isEmpty(), qPrintable(p->boxes.titles().join(" / ")));
+        QVERIFY(workersEnded());
+        QTest::qWait(300);
+        QCOMPARE(loggedHex(*m_sim), QStringLiteral("0D0A1B40"));
     }
 
     // No thread to be had for an exchange is a failed send with the

@@ -10,8 +10,12 @@
 // handler has returned. With VELNORIX_END_DRIVE=font it leaves code 80h of
 // the edited font out (Shift+click) and registers the font (OK to its
 // question): "registering" then, "box" once the box that names the code left
-// out waits. With VELNORIX_END_RAISE set the program gets a SIGTERM of its
-// own as it starts, before its splash.
+// out waits. With VELNORIX_END_DRIVE=print or print-close the program is on
+// the driver link: the link's notice is answered, the model check is turned
+// off, and the memory-switch write runs as for write; "failed" once its
+// "Print Error!" box is answered, "done" once the handler has returned, and
+// with print-close the main window is then closed. With VELNORIX_END_RAISE
+// set the program gets a SIGTERM of its own as it starts, before its splash.
 #include "PreloadDriver.h"
 
 #include <QAction>
@@ -113,7 +117,9 @@ void registerFontLeavingOne(QWidget* main)
 void drive()
 {
     if (qEnvironmentVariableIsSet("VELNORIX_END_RAISE")) ::raise(SIGTERM);
-    const bool write = qEnvironmentVariable("VELNORIX_END_DRIVE") == QLatin1String("write");
+    const QString mode = qEnvironmentVariable("VELNORIX_END_DRIVE");
+    const bool print = mode.startsWith(QLatin1String("print"));
+    const bool write = mode == QLatin1String("write") || print;
     const bool unanswered = qEnvironmentVariable("VELNORIX_END_DRIVE") == QLatin1String("box");
     auto* timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, qApp, [=] {
@@ -125,6 +131,13 @@ void drive()
             }
             return;
         }
+        if (print) {
+            auto* notice = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (notice && notice->windowTitle() == QLatin1String("Windows Driver use")) {
+                if (QAbstractButton* ok = notice->button(QMessageBox::Ok)) ok->click();
+                return;
+            }
+        }
         QWidget* main = mainWindow();
         if (!main || !idle(main)) return;
         timer->stop();
@@ -133,6 +146,9 @@ void drive()
         if (drive == QLatin1String("nvbi")) return registerNvImage(main);
         if (drive == QLatin1String("font")) return registerFontLeavingOne(main);
         if (!write) return;
+        if (print) {
+            if (auto* check = main->findChild<QAction*>(QStringLiteral("MnuSetModelCheck"))) check->setChecked(false);
+        }
         auto* set = main->findChild<QPushButton*>(QStringLiteral("CmdMemSW(3)"));
         if (!set || !flipSwitch1Bit1(main)) return report("no controls");
         // The write runs inside the click; another timer sees it working.
@@ -140,17 +156,22 @@ void drive()
         QObject::connect(watch, &QTimer::timeout, qApp, [=] {
             // The question before the write: OK.
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
+                if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+                    ok->click();
+                    if (box->windowTitle() == QLatin1String("Print Error!")) report("failed");
+                }
                 return;
             }
-            if (main->isEnabled()) return;
-            watch->stop();
+            if (main->isEnabled() || watch->property("busy").toBool()) return;
+            watch->setProperty("busy", true);
+            if (!print) watch->stop();
             report("busy");
         });
         watch->start(5);
         set->click();
         watch->stop();
         report("done");
+        if (mode == QLatin1String("print-close")) main->close();
     });
     startOnceRunning(timer, 20);
 }

@@ -2,8 +2,10 @@
 // SIGHUP and SIGINT end it as a close does (held while a memory-switch write
 // runs, then the settings file; the process then ends by that signal), and a
 // display that goes away (an X server killed mid-run) still leaves the
-// settings file written from the program's state.
+// settings file written from the program's state. A print the window gave
+// up on, whose job number is still to come, is waited for at the end.
 #include "SimSupport.h"
+#include "../e2e/cups/FakeScheduler.h"
 
 #include "hrv450/simulator.h"
 
@@ -42,8 +44,9 @@ struct Child {
     // ignored: a signal that the child starts with ignored (0: none); the
     // other end signals start with their default action, whatever this
     // test inherited (a run under nohup or in a script's background).
+    // errors: a file that takes the child's standard error (none: this one's).
     bool start(const QString& program, const QStringList& args, const QStringList& env, int fd3 = -1,
-               int ignored = 0)
+               int ignored = 0, const QString& errors = {})
     {
         QList<QByteArray> store;
         std::vector<char*> argv, envp;
@@ -58,6 +61,9 @@ struct Child {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         if (fd3 >= 0) posix_spawn_file_actions_adddup2(&actions, fd3, 3);
+        const QByteArray errorsPath = QFile::encodeName(errors);
+        if (!errors.isEmpty())
+            posix_spawn_file_actions_addopen(&actions, 2, errorsPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawnattr_t attr;
         posix_spawnattr_init(&attr);
         sigset_t defaults;
@@ -105,6 +111,7 @@ struct Rig {
     Child program;
     QString report() const { return dir.filePath("report"); }
     QString settings() const { return dir.filePath("VELNORIX.ini"); }
+    QString errors() const { return dir.filePath("stderr"); }
     QStringList reported() const { return QString::fromUtf8(readFile(report())).split('\n', Qt::SkipEmptyParts); }
     // The program with the driver, in this rig's folder (extra: the display
     // and more, such as VELNORIX_END_RAISE=1).
@@ -112,7 +119,7 @@ struct Rig {
     {
         QStringList env{"VELNORIX_PROGRAM_DIR=" + dir.path(), "VELNORIX_END_REPORT=" + report(),
                         "VELNORIX_END_DRIVE=" + drive, QStringLiteral("LD_PRELOAD=") + VELNORIX_END_DRIVER};
-        return child.start(QStringLiteral(VELNORIX_BIN), {}, env + extra, -1, ignored);
+        return child.start(QStringLiteral(VELNORIX_BIN), {}, env + extra, -1, ignored, errors());
     }
     bool start(const QString& drive, const QStringList& display, int ignored = 0, QString slave = {})
     {
@@ -435,6 +442,71 @@ private slots:
         const QByteArray written = readFile(rig.settings());
         QVERIFY(written.contains("Interface=Serial"));
         if (drive == "write") QVERIFY2(written.contains("MemSW1=10000000"), written.constData());
+    }
+
+    // A print on the driver link whose Create-Job the scheduler answers
+    // after the interface time-out: the window went on and said that the
+    // printing system did not answer. However the program then ends (its
+    // window closed, an end signal after the box, or one held during the
+    // send), it first waits, at most the interface time-out and saying so,
+    // for the job's number, and cancels that job. A number that never
+    // comes holds the end no longer than that; a print answered in time
+    // leaves nothing to wait for.
+    void endWaitsForLateJobNumber_data()
+    {
+        QTest::addColumn<QString>("drive");
+        QTest::addColumn<QString>("when");  // when the signal goes: "busy", "done"; empty: none
+        QTest::addColumn<int>("sig");
+        QTest::addColumn<int>("createJobDelayMs");
+        QTest::addColumn<bool>("cancelled");
+        // The window goes on after 2 s; the write's own waits after its box
+        // end about 2.5 s later, and the close then takes its half second:
+        // a number 6 s after the send comes a second into the end's wait.
+        QTest::newRow("window closed after the box") << "print-close" << "" << 0 << 6000 << true;
+        QTest::newRow("SIGTERM after the box") << "print" << "done" << SIGTERM << 6000 << true;
+        QTest::newRow("SIGTERM held during the send") << "print" << "busy" << SIGTERM << 6000 << true;
+        QTest::newRow("the number never comes") << "print-close" << "" << 0 << 60000 << false;
+        QTest::newRow("answered in time") << "print-close" << "" << 0 << 0 << false;
+    }
+    void endWaitsForLateJobNumber()
+    {
+        QFETCH(QString, drive);
+        QFETCH(QString, when);
+        QFETCH(int, sig);
+        QFETCH(int, createJobDelayMs);
+        QFETCH(bool, cancelled);
+        vxtest::FakeScheduler::Script script;
+        script.createJobDelayMs = createJobDelayMs;
+        vxtest::FakeScheduler fake(script);
+        if (!fake.port()) QSKIP("no TCP listener on 127.0.0.1 here");
+        Rig rig;
+        QVERIFY(rig.writeSettings("IFTimeOut= 2\r\nInterface=Driver\r\n"));
+        QVERIFY(rig.start(drive, kOffscreen + QStringList{QStringLiteral("CUPS_SERVER=127.0.0.1:%1").arg(fake.port())}));
+        QVERIFY2(rig.waitReported(when.isEmpty() ? QStringLiteral("done") : when),
+                 qPrintable(rig.reported().join(", ")));
+        if (sig) ::kill(rig.program.pid, sig);
+        // Timed from the end of the operation (a held signal waits for it).
+        QVERIFY(rig.waitReported(QStringLiteral("done")));
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(rig.program.waitEnded(15000));
+        const qint64 took = t.elapsed();
+        const QByteArray errors = readFile(rig.errors());
+        const bool late = createJobDelayMs > 0;
+        if (late) QVERIFY2(rig.reported().contains("failed"), qPrintable(rig.reported().join(", ")));
+        const QByteArray line = "VELNORIX: waiting up to 2 s for the printing system's answer about a job it left, "
+                                "to cancel it\n";
+        QVERIFY2(errors.contains(line) == late, errors.constData());
+        QCOMPARE(fake.requests().contains("Cancel-Job 7"), cancelled);
+        if (sig) {
+            QVERIFY(WIFSIGNALED(rig.program.status));
+            QCOMPARE(WTERMSIG(rig.program.status), sig);
+        } else {
+            QVERIFY(WIFEXITED(rig.program.status));
+        }
+        // Within the wait's bound, and at once with nothing to wait for.
+        QVERIFY2(took < (late ? 4000 : 1500), qPrintable(QString::number(took)));
+        if (late && !cancelled) QVERIFY2(took >= 1500, qPrintable(QString::number(took)));
     }
 };
 

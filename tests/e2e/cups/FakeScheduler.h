@@ -1,11 +1,17 @@
 #pragma once
 // A print scheduler on 127.0.0.1 that speaks just enough IPP over HTTP/1.1
-// for one raw print (Create-Job, Send-Document, Get-Job-Attributes,
-// Cancel-Job), and answers as the test scripts it: late, never, or not at
-// all because it went away after it took the document. It records what it
+// for one raw print (CUPS-Get-Printers with the one queue hrv450, Create-Job,
+// Send-Document, Get-Job-Attributes, Cancel-Job), and answers as the test
+// scripts it: late, never, or not at all because it went away after it took
+// the document; and says of the job what the script says (a scheduler that
+// keeps no job files, a document still on its way, a number that a
+// restarted scheduler gave to another user's job). It records what it
 // received, so a test can tell what would have printed.
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
+#include <QLocale>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -37,6 +43,21 @@ public:
         JobState jobState = JobState::Answer;
         int state = 9;      // job-state (9: completed)
         int documents = 1;  // number-of-documents
+        QByteArray stateMessage;  // job-state-message; none when empty
+        // At or above 0: so long after the first question the job has its
+        // document (number-of-documents 1), as one still on its way.
+        int documentArrivesMs = -1;
+        // Who the job is, as Get-Job-Attributes tells it; empty: as the
+        // Create-Job asked (its requesting-user-name, job-name,
+        // printer-uri). identity false: no owner or name at all, as for
+        // another user's job that the scheduler keeps private.
+        QByteArray owner, jobName, printerUri;
+        bool identity = true;
+        int createdShiftS = 0;  // its time-at-creation after the Create-Job came
+        QByteArray uuid = "urn:uuid:6b1d1d0e-7a0c-3b7e-5c2f-0a9d3c4e5f61";
+        // Not empty: the answer to Create-Job gives this job-uuid (CUPS 2.4
+        // gives none).
+        QByteArray answerUuid;
         // Above 0: the answer to Create-Job closes the connection, and for
         // that long the scheduler takes no new one (its queue of connections
         // full, as when overloaded): the client's reconnect hangs in its
@@ -89,6 +110,7 @@ private:
         int op = 0;
         quint32 id = 0;
         int job = 0;
+        QMap<QByteArray, QByteArray> attributes;  // the first value of each
         QByteArray data;  // what follows the attributes
     };
 
@@ -158,15 +180,30 @@ private:
     bool answer(int fd, const Request& r)
     {
         switch (r.op) {
-        case 0x0005:  // Create-Job
+        case 0x4002:  // CUPS-Get-Printers
+            record(QStringLiteral("CUPS-Get-Printers"));
+            return send(fd, response(r, {attribute(0x42, "printer-name", "hrv450"),
+                                         attribute(0x41, "printer-make-and-model", "Local Raw Printer"),
+                                         attribute(0x45, "device-uri", "socket://127.0.0.1:9")},
+                                     0, false, 0x04));
+        case 0x0005: {  // Create-Job
             record(QStringLiteral("Create-Job"));
+            {
+                std::lock_guard<std::mutex> l(m_m);
+                m_created = r.attributes;
+                m_createdAt = QDateTime::currentSecsSinceEpoch();
+            }
             if (!pause(m_script.createJobDelayMs)) return false;
+            QList<QByteArray> job{integer(0x21, "job-id", kJob),
+                                  attribute(0x45, "job-uri", "ipp://localhost/jobs/" + QByteArray::number(kJob))};
+            if (!m_script.answerUuid.isEmpty()) job << attribute(0x45, "job-uuid", m_script.answerUuid);
             if (m_script.reconnectStallMs > 0) {
                 holdAccepts(m_script.reconnectStallMs);
-                send(fd, response(r, {integer(0x21, "job-id", kJob)}, 0, true));
+                send(fd, response(r, job, 0, true));
                 return false;
             }
-            return send(fd, response(r, {integer(0x21, "job-id", kJob)}));
+            return send(fd, response(r, job));
+        }
         case 0x0006:  // Send-Document
             record(QStringLiteral("Send-Document %1").arg(r.job), r.data);
             if (m_script.jobState == JobState::Gone) closeListener();
@@ -176,8 +213,7 @@ private:
         case 0x0009:  // Get-Job-Attributes
             record(QStringLiteral("Get-Job-Attributes %1").arg(r.job));
             if (m_script.jobState != JobState::Answer) return pause(-1);
-            return send(fd, response(r, {integer(0x23, "job-state", m_script.state),
-                                         integer(0x21, "number-of-documents", m_script.documents)}));
+            return send(fd, response(r, jobAttributes()));
         case 0x0008:  // Cancel-Job
             record(QStringLiteral("Cancel-Job %1").arg(r.job));
             return send(fd, response(r, {}));
@@ -185,6 +221,33 @@ private:
             record(QStringLiteral("operation %1").arg(r.op));
             return send(fd, response(r, {}, 0x0501));
         }
+    }
+
+    QList<QByteArray> jobAttributes()
+    {
+        std::lock_guard<std::mutex> l(m_m);
+        const auto now = std::chrono::steady_clock::now();
+        if (!m_asked) {
+            m_asked = true;
+            m_firstAsked = now;
+        }
+        const bool arrived = m_script.documentArrivesMs >= 0 &&
+                             now - m_firstAsked >= std::chrono::milliseconds(m_script.documentArrivesMs);
+        auto either = [](const QByteArray& scripted, const QByteArray& asked) {
+            return scripted.isEmpty() ? asked : scripted;
+        };
+        QList<QByteArray> a{integer(0x21, "job-id", kJob), integer(0x23, "job-state", m_script.state),
+                            integer(0x21, "number-of-documents", arrived ? 1 : m_script.documents),
+                            attribute(0x45, "job-printer-uri", either(m_script.printerUri, m_created.value("printer-uri"))),
+                            integer(0x21, "time-at-creation", int(m_createdAt + m_script.createdShiftS)),
+                            attribute(0x45, "job-uuid", m_script.uuid)};
+        if (m_script.identity) {
+            a << attribute(0x42, "job-originating-user-name",
+                           either(m_script.owner, m_created.value("requesting-user-name")))
+              << attribute(0x42, "job-name", either(m_script.jobName, m_created.value("job-name")));
+        }
+        if (!m_script.stateMessage.isEmpty()) a << attribute(0x41, "job-state-message", m_script.stateMessage);
+        return a;
     }
 
     // Whether the queue is held; past its time the fillers go.
@@ -314,6 +377,7 @@ private:
             at += 2 + valueLength;
             if (name == "job-id" && valueLength == 4) r.job = int(be(value, 0, 4));
             if (name == "job-uri") r.job = value.mid(value.lastIndexOf('/') + 1).toInt();
+            if (!name.isEmpty() && !r.attributes.contains(name)) r.attributes.insert(name, value);
         }
         r.data = b.mid(at);
         return true;
@@ -338,7 +402,7 @@ private:
         return attribute(tag, name, value);
     }
     static QByteArray response(const Request& r, const QList<QByteArray>& jobAttributes, int status = 0,
-                               bool close = false)
+                               bool close = false, char group = 0x02)
     {
         QByteArray b;
         b += char(2);
@@ -350,11 +414,14 @@ private:
         b += attribute(0x47, "attributes-charset", "utf-8");
         b += attribute(0x48, "attributes-natural-language", "en");
         if (!jobAttributes.isEmpty()) {
-            b += char(0x02);
+            b += group;
             for (const QByteArray& a : jobAttributes) b += a;
         }
         b += char(0x03);
-        return "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n" +
+        const QByteArray date = QLocale::c()
+                                    .toString(QDateTime::currentDateTimeUtc(), "ddd, dd MMM yyyy hh:mm:ss 'GMT'")
+                                    .toLatin1();
+        return "HTTP/1.1 200 OK\r\nDate: " + date + "\r\nContent-Type: application/ipp\r\n" +
                QByteArray(close ? "Connection: close\r\n" : "") + "Content-Length: " + QByteArray::number(b.size()) +
                "\r\n\r\n" + b;
     }
@@ -384,6 +451,10 @@ private:
     std::vector<std::thread> m_threads;  // one a connection; the acceptor's until it ends
     QStringList m_requests;
     QList<QByteArray> m_documents;
+    QMap<QByteArray, QByteArray> m_created;  // what the Create-Job asked
+    qint64 m_createdAt = 0;                  // when it came, in seconds since the epoch
+    bool m_asked = false;
+    std::chrono::steady_clock::time_point m_firstAsked;
 };
 
 }  // namespace vxtest

@@ -2,8 +2,9 @@
 # A private CUPS scheduler for the print-queue tests: its own configuration,
 # spool and state in DIR, reachable only through DIR/cups.sock (and, when
 # PRIVATE_CUPSD_PORT is set, 127.0.0.1:PORT under any host name that a test
-# makes resolve to it). It never touches the machine's
-# own CUPS. A request above 256 KB is refused (413), so that a test can have
+# makes resolve to it). With PRIVATE_CUPSD_PRESERVE_JOB_FILES set, that is
+# its PreserveJobFiles (No: a job's document goes once it printed). It never
+# touches the machine's own CUPS. A request above 256 KB is refused (413), so that a test can have
 # a job created and its document refused.
 #
 #   private-cupsd.sh start DIR [OWNER]   start it; prints CUPS_SERVER=DIR/cups.sock.
@@ -42,6 +43,7 @@ start)
   {
     echo "Listen $sock"
     if [ -n "$port" ]; then echo "Listen 127.0.0.1:$port"; echo "ServerAlias *"; fi
+    if [ -n "${PRIVATE_CUPSD_PRESERVE_JOB_FILES:-}" ]; then echo "PreserveJobFiles $PRIVATE_CUPSD_PRESERVE_JOB_FILES"; fi
     cat <<'CONF'
 Browsing Off
 BrowseLocalProtocols none
