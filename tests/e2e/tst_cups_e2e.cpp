@@ -102,6 +102,10 @@ QString pendingJobs()
 }
 }  // namespace
 
+// In a case: skips it (a skip must return from the case itself, so this is
+// no function) where the private scheduler is not to be had; see schedulerLack.
+#define needScheduler(...) VX_NEED(schedulerLack(__VA_ARGS__))
+
 class TestCupsE2E : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/vxcups-XXXXXX")};
@@ -109,9 +113,13 @@ class TestCupsE2E : public QObject {
     quint16 m_tcpPort = 0;  // the private scheduler's port on 127.0.0.1
     hrv450::Simulator* m_sim = nullptr;
 
-    void needScheduler()
+    // What keeps a case from the private scheduler: it cannot start here,
+    // or (unless the case uses only its socket file) the loopback is not up,
+    // since its queues print to 127.0.0.1 and the fake scheduler listens there.
+    QString schedulerLack(bool overLoopback = true) const
     {
-        if (!m_skip.isEmpty()) QSKIP(qPrintable(m_skip));
+        if (!m_skip.isEmpty()) return m_skip;
+        return overLoopback ? vxtest::lackOfLoopback() : QString();
     }
     void addQueue(const QString& name, const QString& uri)
     {
@@ -226,7 +234,7 @@ private slots:
 
     void printerList()
     {
-        needScheduler();
+        needScheduler(false);
         const QString uri = QStringLiteral("socket://127.0.0.1:%1").arg(m_sim->tcpSendPort());
         addQueue("hrv450", uri);
         addQueue("spare", "socket://127.0.0.1:9");
@@ -677,7 +685,7 @@ private slots:
 
     void noQueue()
     {
-        needScheduler();
+        needScheduler(false);
         removeQueue("hrv450");
         const auto list = CupsPrintQueue().printers(7);
         QVERIFY(list);
