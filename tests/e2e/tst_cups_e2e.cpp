@@ -104,6 +104,10 @@ QString pendingJobs()
 }
 }  // namespace
 
+// In a case: skips it (a skip must return from the case itself, so this is
+// no function) where the private scheduler is not to be had; see schedulerLack.
+#define needScheduler(...) VX_NEED(schedulerLack(__VA_ARGS__))
+
 class TestCupsE2E : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/vxcups-XXXXXX")};
@@ -111,9 +115,21 @@ class TestCupsE2E : public QObject {
     quint16 m_tcpPort = 0;  // the private scheduler's port on 127.0.0.1
     hrv450::Simulator* m_sim = nullptr;
 
-    void needScheduler()
+    // What a case uses of the private scheduler: its socket file only; also
+    // 127.0.0.1, where its queues print to and the fake scheduler listens;
+    // also its printing (a job that reaches the printer).
+    enum class Use { Socket, Loopback, Printing };
+    // What keeps a case from the private scheduler: it cannot start here,
+    // the loopback is not up, or its backends cannot run: as root it runs them
+    // as user lp, which root only inside a user namespace cannot become.
+    QString schedulerLack(Use use = Use::Loopback) const
     {
-        if (!m_skip.isEmpty()) QSKIP(qPrintable(m_skip));
+        if (!m_skip.isEmpty()) return m_skip;
+        if (use == Use::Socket) return {};
+        if (const QString lack = vxtest::lackOfLoopback(); !lack.isEmpty()) return lack;
+        if (use == Use::Printing && !vxtest::lackOfOrdinaryUser().isEmpty())
+            return vxtest::lackOfOrdinaryUser() + QStringLiteral(" (the private scheduler runs its backends as user lp)");
+        return {};
     }
     void addQueue(const QString& name, const QString& uri)
     {
@@ -228,7 +244,7 @@ private slots:
 
     void printerList()
     {
-        needScheduler();
+        needScheduler(Use::Socket);
         const QString uri = QStringLiteral("socket://127.0.0.1:%1").arg(m_sim->tcpSendPort());
         addQueue("hrv450", uri);
         addQueue("spare", "socket://127.0.0.1:9");
@@ -263,7 +279,7 @@ private slots:
     void eachFrameIsOneRawJob()
     {
         QFETCH(QString, frame);
-        needScheduler();
+        needScheduler(Use::Printing);
         addQueue("hrv450", QStringLiteral("socket://127.0.0.1:%1").arg(m_sim->tcpSendPort()));
         ProgramOptions o;
         o.activate = false;
@@ -464,7 +480,7 @@ private slots:
     // printer gets it once the queue prints again.
     void heldJobIsSent()
     {
-        needScheduler();
+        needScheduler(Use::Printing);
         addQueue("hrv450", QStringLiteral("socket://127.0.0.1:%1").arg(m_sim->tcpSendPort()));
         auto restore = qScopeGuard([&] { runScript({"enable", m_dir.path(), "hrv450"}); });
         ProgramOptions o;
@@ -499,7 +515,7 @@ private slots:
     void slowNameLookUpIsNoSend()
     {
         QFETCH(int, lookUpMs);
-        needScheduler();
+        needScheduler(Use::Printing);
         if (!m_tcpPort) QSKIP("the private scheduler has no TCP port here");
         const std::unique_ptr<Program> p = driverProgram();
         QVERIFY(p);
@@ -768,7 +784,7 @@ private slots:
     {
         QFETCH(bool, japanese);
         QFETCH(QString, reason);
-        needScheduler();
+        needScheduler(Use::Printing);
         const std::unique_ptr<Program> p = driverProgram(japanese);
         QVERIFY(p);
         idlePrinter();
@@ -796,7 +812,7 @@ private slots:
 
     void noQueue()
     {
-        needScheduler();
+        needScheduler(Use::Socket);
         removeQueue("hrv450");
         const auto list = CupsPrintQueue().printers(7);
         QVERIFY(list);

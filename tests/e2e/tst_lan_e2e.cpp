@@ -221,6 +221,9 @@ QString textFrame(int digits)
 class TestLanE2E : public QObject {
     Q_OBJECT
 private slots:
+    // Every case talks TCP over 127.0.0.1.
+    void initTestCase() { VX_NEED(vxtest::lackOfLoopback()); }
+
     void framesGoOutInChunks_data()
     {
         QTest::addColumn<int>("digits");
@@ -278,15 +281,17 @@ private slots:
         QCOMPARE(Common.ReceiveBuffer, QStringLiteral("75"));
         QListWidget* list = r.w().other.LstRecData;
         QCOMPARE(list->count(), 1);
-        QCOMPARE(list->item(0)->text(), QStringLiteral("L007:  75"));
+        QCOMPARE(vxtest::lineOf(list, 0), QStringLiteral("L007:  75"));
         QCOMPARE(r.w().link.ShpLANConnect[0]->fillColor(), Lamp::Green);
-        const QJsonObject last = logOf(r.sim).last();
+        const QList<QJsonObject> log = logOf(r.sim);
+        QVERIFY(!log.isEmpty());
+        const QJsonObject last = log.last();
         QCOMPARE(last.value("family").toString(), QStringLiteral("GS I"));
         QCOMPARE(last.value("reply").toString(), QStringLiteral("75"));
         // Every send opens its own connection.
         query(QStringLiteral("1D4901"), 255);
         QCOMPARE(Common.ReceiveBuffer, QStringLiteral("75"));
-        QCOMPARE(list->item(1)->text(), QStringLiteral("L255:  75"));
+        QCOMPARE(vxtest::lineOf(list, 1), QStringLiteral("L255:  75"));
     }
 
     void printerConnectsBackToTheReceiveSocket()
@@ -324,7 +329,7 @@ private slots:
         QCOMPARE(receiveBox(), noData);
 
         sendByHand("1d4943");  // GS I 67: the model name
-        QCOMPARE(t.LstRecData->item(t.LstRecData->count() - 1)->text(), QStringLiteral("L255:  5F4852562D34353000"));
+        QCOMPARE(vxtest::lineOf(t.LstRecData, -1), QStringLiteral("L255:  5F4852562D34353000"));
         QCOMPARE(receiveBox(), QStringLiteral("Receive data length= 9\r\n5Fh, 48h, 52h, 56h, 2Dh, 34h, 35h, 30h, 00h, "));
         QCOMPARE(receiveBox(), noData);
 
@@ -397,7 +402,10 @@ private slots:
         LanRig r(o);
         QString shown;
         bool disabled = false;
-        QTimer::singleShot(1000, [&] {
+        // The look goes with the case: one that failed early leaves no timer
+        // behind to write into its ended frame.
+        QObject lookScope;
+        QTimer::singleShot(1000, &lookScope, [&] {
             shown = r.w().link.LblLANMessage->isVisible() ? r.w().link.LblLANMessage->text() : QString();
             disabled = !r.w().isEnabled();
         });
@@ -470,7 +478,8 @@ private slots:
         auto p = vxtest::startOnPty(sim, std::move(po));
         QCOMPARE(int(Common.Interface), int(IfSerial));
         bool typed = false;
-        QTimer::singleShot(50, [&] {
+        QObject typeScope;  // no typing after the case ended (the dialog never came)
+        QTimer::singleShot(50, &typeScope, [&] {
             auto* d = qobject_cast<DlgIFSet*>(QApplication::activeModalWidget());
             if (!d) return;
             QVERIFY(d->OptLANIF->isEnabled());

@@ -12,6 +12,10 @@ set -euo pipefail
 source=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# What the build and lintian leave in the temporary folder (lintian's ELF
+# index files) goes with the rest.
+mkdir "$work/tmp"
+export TMPDIR=$work/tmp
 fail() { echo "FAIL: $*" >&2; exit 1; }
 command -v lintian >/dev/null || fail "lintian is not installed (scripts/bootstrap installs it)"
 umask 002

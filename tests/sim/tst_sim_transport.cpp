@@ -1,5 +1,6 @@
 // The simulated printer over a real pseudo-terminal, over TCP on 127.0.0.1,
 // and as the hrv450-sim executable.
+#include "Machine.h"
 #include "hrv450/simulator.h"
 
 #include <QDir>
@@ -241,6 +242,7 @@ void TstSimTransport::ptyEndlessReplyStopsWhenFloodEnds()
 
 void TstSimTransport::tcpRoundTrip()
 {
+    VX_NEED(vxtest::lackOfLoopback());
     Simulator sim;
     QString error;
     QVERIFY2(sim.listenTcp(0, &error), qPrintable(error));
@@ -263,6 +265,7 @@ void TstSimTransport::tcpRoundTrip()
 
 void TstSimTransport::tcpCommandSpansConnections()
 {
+    VX_NEED(vxtest::lackOfLoopback());
     // The LAN link opens one connection per frame, so the registration of an NV
     // bit image arrives over many connections; the printer has one input stream.
     Simulator sim;
@@ -283,6 +286,7 @@ void TstSimTransport::tcpCommandSpansConnections()
 
 void TstSimTransport::tcpReplyTarget()
 {
+    VX_NEED(vxtest::lackOfLoopback());
     QTcpServer receive;
     QVERIFY(receive.listen(QHostAddress::LocalHost, 0));
     QTcpSocket* back = nullptr;
@@ -311,6 +315,7 @@ void TstSimTransport::tcpReplyTarget()
 
 void TstSimTransport::tcpEndlessReplyIsBounded()
 {
+    VX_NEED(vxtest::lackOfLoopback());
     Simulator sim;
     QVERIFY(sim.listenTcp(0));
     sim.setFlood(-1);

@@ -1,5 +1,7 @@
 #include "OrdinaryUser.h"
 
+#include "Machine.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -28,6 +30,7 @@ QByteArray errnoText() { return QByteArray(std::strerror(errno)); }
 
 OrdinaryUserRun runAsOrdinaryUser(const std::function<void()>& body)
 {
+    if (const QString lack = lackOfOrdinaryUser(); !lack.isEmpty()) return {OrdinaryUserRun::CannotRun, lack};
     int channel[2];
     if (::pipe2(channel, O_CLOEXEC) != 0) return {OrdinaryUserRun::CannotRun, QStringLiteral("no pipe to a child")};
     std::fflush(nullptr);

@@ -10,10 +10,48 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <QDir>
 #include <QFile>
-#include <QTextStream>
+#include <QFileInfo>
+#include <QListWidget>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vxtest {
+
+bool writeFile(const QString& path, const QByteArray& bytes, mode_t mode)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    // The mode of the open is cut by the umask; fchmod's is not.
+    bool ok = ::fchmod(fd, mode) == 0;
+    for (qsizetype done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        done += n;
+    }
+    return ::close(fd) == 0 && ok;
+}
+
+bool makeFolder(const QString& path, mode_t mode)
+{
+    const QString parent = QFileInfo(path).path();
+    if (parent != path && !QFileInfo(parent).isDir() && !makeFolder(parent, 0755)) return false;
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) return false;
+    return QFileInfo(path).isDir() && ::chmod(native.constData(), mode) == 0;
+}
+
+QString lineOf(const QListWidget* list, int row)
+{
+    const int at = row < 0 ? list->count() + row : row;
+    const QListWidgetItem* item = at >= 0 ? list->item(at) : nullptr;
+    return item ? item->text() : QStringLiteral("(no line %1 of %2)").arg(row).arg(list->count());
+}
 
 MsgBoxRecorder::MsgBoxRecorder() : m_previous(vx::msgBoxPresenter())
 {
@@ -75,19 +113,11 @@ Program::Program(ProgramOptions options)
             options.site << QStringLiteral("COM%1=%2/no-such-port%1").arg(n).arg(m_dir.path());
     }
     {
-        QFile f(m_dir.filePath(QStringLiteral("VELNORIX.site")));
-        if (f.open(QIODevice::WriteOnly | QIODevice::Text)) {
-            QTextStream out(&f);
-            for (const QString& line : options.site) out << line << "\n";
-        }
-        // Access codes are taken only from a file that others cannot write,
-        // whatever the umask of the machine running the tests.
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        QByteArray lines;
+        for (const QString& line : options.site) lines += line.toUtf8() + '\n';
+        writeFile(m_dir.filePath(QStringLiteral("VELNORIX.site")), lines);
     }
-    for (const auto& [name, bytes] : options.files) {
-        QFile f(m_dir.filePath(name));
-        if (f.open(QIODevice::WriteOnly)) f.write(bytes);
-    }
+    for (const auto& [name, bytes] : options.files) writeFile(m_dir.filePath(name), bytes);
     if (options.prepare) options.prepare(m_dir.path());
     vx::Common.CommandLine = options.commandLine;
     m_window = std::make_unique<vx::MainWindow>(std::move(options.serial));

@@ -1,4 +1,5 @@
 #pragma once
+#include "Machine.h"
 #include "platform/FileDialogs.h"
 #include "platform/core/MsgBox.h"
 #include "platform/PrintQueue.h"
@@ -11,12 +12,29 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <sys/types.h>
+
+class QListWidget;
 
 namespace vx {
 class MainWindow;
 }
 
 namespace vxtest {
+
+// A file or folder a test makes gets exactly the mode it means, whatever the
+// umask: under 002 (user private groups) the group could write it, and the
+// program passes such a site file, or one in such a folder, over.
+// Writes bytes to path (made or replaced) with this mode.
+bool writeFile(const QString& path, const QByteArray& bytes, mode_t mode = 0644);
+// Makes the folder with this mode, and any missing one above it with 0755;
+// a folder already there gets the mode too.
+bool makeFolder(const QString& path, mode_t mode = 0755);
+
+// The text of a list's line (a row below 0 counts from the end), or a text
+// that says the line is not there: a reply that never came fails the
+// comparison instead of crashing the suite.
+QString lineOf(const QListWidget* list, int row);
 
 // Records every message box and answers from a script (then the default).
 class MsgBoxRecorder {

@@ -236,11 +236,7 @@ private slots:
         // Through the site file, as an installation would hold it.
         SiteSettings site;
         QTemporaryDir dir;
-        QFile f(dir.filePath(SiteSettings::fileName()));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(out.toUtf8() + "\n");
-        f.close();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        QVERIFY(vxtest::writeFile(dir.filePath(SiteSettings::fileName()), out.toUtf8() + "\n"));
         site.load(dir.path());
         QCOMPARE(MatchAccessCode(entry, site.accessCodes()), 2);
     }

@@ -125,10 +125,7 @@ struct Rig {
     {
         sim.setRestartMs(100);
         if (slave.isEmpty() && !sim.startPty(&slave)) return false;
-        QFile site(dir.filePath("VELNORIX.site"));
-        if (!site.open(QIODevice::WriteOnly)) return false;
-        site.write("COM1=" + slave.toLocal8Bit() + "\n");
-        site.close();
+        if (!vxtest::writeFile(dir.filePath("VELNORIX.site"), "COM1=" + slave.toLocal8Bit() + "\n")) return false;
         return startIn(program, drive, display, ignored);
     }
     bool waitReported(const QString& what, int ms = 20000)

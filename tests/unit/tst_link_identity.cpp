@@ -19,6 +19,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ifaddrs.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -29,18 +32,23 @@ using namespace vx;
 Q_DECLARE_METATYPE(vx::NetAdapter)
 
 namespace {
-// The address of every non-loopback adapter that is up, from sysfs.
+// The address of every non-loopback adapter that is up, as this process's
+// network namespace has them (sysfs may show another namespace's).
 QStringList upAdapterMacs()
 {
     QStringList macs;
-    const QDir net(QStringLiteral("/sys/class/net"));
-    for (const QString& name : net.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile flags(net.filePath(name + "/flags")), addr(net.filePath(name + "/address"));
-        if (!flags.open(QIODevice::ReadOnly) || !addr.open(QIODevice::ReadOnly)) continue;
-        const uint f = QString::fromLatin1(flags.readAll()).trimmed().toUInt(nullptr, 16);
-        if ((f & 0x8) || !(f & 0x1)) continue;  // loopback, or down
-        macs << QString::fromLatin1(addr.readAll()).trimmed().toUpper().replace(u':', u'-');
+    ifaddrs* all = nullptr;
+    if (::getifaddrs(&all) != 0) return macs;
+    for (const ifaddrs* a = all; a; a = a->ifa_next) {
+        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_PACKET) continue;
+        if ((a->ifa_flags & IFF_LOOPBACK) || !(a->ifa_flags & IFF_UP)) continue;
+        const auto* link = reinterpret_cast<const sockaddr_ll*>(a->ifa_addr);
+        if (link->sll_halen != 6) continue;
+        QStringList octets;
+        for (int i = 0; i < 6; ++i) octets << QStringLiteral("%1").arg(uint(link->sll_addr[i]), 2, 16, QLatin1Char('0'));
+        macs << octets.join(u'-').toUpper();
     }
+    ::freeifaddrs(all);
     return macs;
 }
 }  // namespace
@@ -48,8 +56,10 @@ QStringList upAdapterMacs()
 class TestLinkIdentity : public QObject {
     Q_OBJECT
 private slots:
+    // (What is shown without an adapter: withoutAnyAdapter.)
     void macAddress()
     {
+        VX_NEED(vxtest::lackOfAdapter());
         std::array<quint8, 6> mac{0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
         const QString text = GetMACAddress(mac);
         if (text.isEmpty()) {

@@ -231,8 +231,8 @@ private slots:
         QCOMPARE(Common.ReceiveBuffer, QStringLiteral("75"));
         const QListWidget* list = r.w().other.LstRecData;
         QCOMPARE(list->count(), 2);
-        QCOMPARE(list->item(0)->text(), QStringLiteral("R000:  372000"));
-        QCOMPARE(list->item(1)->text(), QStringLiteral("R000:  75"));
+        QCOMPARE(vxtest::lineOf(list, 0), QStringLiteral("R000:  372000"));
+        QCOMPARE(vxtest::lineOf(list, 1), QStringLiteral("R000:  75"));
     }
 
     // A closed link: the link's own boxes, then the question without an id.
@@ -267,6 +267,7 @@ private slots:
     {
         QFETCH(int, link);
         QFETCH(bool, goOn);
+        if (link == IfLAN) VX_NEED(vxtest::lackOfLoopback());
         LinkRig r(link);
         r.sim->setModelId(QByteArray("\x40"));
         MemSwTab& t = r.w().memsw;

@@ -275,7 +275,8 @@ private slots:
         QVERIFY(facts.programInGroup);  // a new file gets the creator's group here
         QVERIFY(!ExaminePortAccess(dir.filePath("missing"), &facts));
 
-        if (::geteuid() != 0) QSKIP("a file of root's needs root to make");
+        // A file of root's for an ordinary user to open: root makes it, then becomes that user.
+        VX_NEED(vxtest::lackOfRealRoot());
         QVERIFY(::chown(QFile::encodeName(path).constData(), 0, 0) == 0);
         QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
         const int status = asOrdinaryUser([&] {
@@ -299,6 +300,7 @@ private slots:
     // refused open, run as an ordinary user against a device only root may open.
     void serialOpenRefused()
     {
+        VX_NEED(vxtest::lackOfOrdinaryUser());
         QTemporaryDir dir;
         const QString device = lockedDevice(dir);
         QVERIFY(!device.isEmpty());
@@ -406,6 +408,7 @@ private slots:
     // open) gets its advice and nothing about the file.
     void unreadableSiteAndARefusedDefault()
     {
+        VX_NEED(vxtest::lackOfOrdinaryUser());
         QTemporaryDir dir;
         QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
         QFile site(dir.filePath(SiteSettings::fileName()));
@@ -437,6 +440,7 @@ private slots:
     // The ppdev layer keeps why a port could not be opened, until the next start.
     void parallelOpenRefused()
     {
+        VX_NEED(vxtest::lackOfOrdinaryUser());
         QTemporaryDir dir;
         const QString device = lockedDevice(dir);
         QVERIFY(!device.isEmpty());

@@ -301,7 +301,7 @@ private slots:
         if (kind == "fifo") QCOMPARE(::mkfifo(c.constData(), 0600), 0);
         if (kind == "folder") QVERIFY(QDir(dir.path()).mkdir(name));
         if (kind == "other user") {
-            if (::geteuid() != 0) QSKIP("a file of another user needs root");
+            VX_NEED(vxtest::lackOfRealRoot());
             QCOMPARE(::chown(c.constData(), vxtest::kOrdinaryUid, vxtest::kOrdinaryGid), 0);
         }
         // A FIFO that were opened would hold the save: it must not even be tried.
@@ -352,6 +352,7 @@ private slots:
         const QByteArray file = QFile::encodeName(path);
         const QByteArray folder = QFile::encodeName(dir.path());
         QCOMPARE(::chmod(file.constData(), 0444), 0);
+        VX_NEED(vxtest::lackOfOrdinaryUser());
         if (::geteuid() == 0) {
             // Root may write any file: the folder and file become an ordinary user's.
             QCOMPARE(::chown(folder.constData(), vxtest::kOrdinaryUid, vxtest::kOrdinaryGid), 0);

@@ -40,12 +40,7 @@ QString code1()
 QString writeSite(const QTemporaryDir& dir, const QByteArray& content, mode_t mode = 0644)
 {
     const QString path = dir.filePath(SiteSettings::fileName());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
-    f.write(content);
-    f.close();
-    ::chmod(QFile::encodeName(path).constData(), mode);
-    return path;
+    return vxtest::writeFile(path, content, mode) ? path : QString();
 }
 
 bool touch(const QString& path)
@@ -356,7 +351,7 @@ private slots:
         const QString real = writeSite(dir, "ManagementSwitch=off\n", ::geteuid() == 0 ? 0600 : 0);
         QString path = real;
         if (link) {
-            QVERIFY(QDir(dir.path()).mkdir("prog"));
+            QVERIFY(vxtest::makeFolder(dir.filePath("prog")));
             path = dir.filePath("prog/" + SiteSettings::fileName());
             QVERIFY(QFile::link(real, path));
         }
@@ -425,8 +420,8 @@ private slots:
         QFETCH(QString, reason);
         const uid_t self = ::geteuid();
         const auto uidOf = [&](int u) { return u < 0 ? self : uid_t(u); };
-        if (self != 0 && (runAs >= 0 || uidOf(fileUid) != self || uidOf(progUid) != self || uidOf(topUid) != self))
-            QSKIP("owners of other users and a change of user need root");
+        if (runAs >= 0 || uidOf(fileUid) != self || uidOf(progUid) != self || uidOf(topUid) != self)
+            VX_NEED(vxtest::lackOfRealRoot());
 
         QTemporaryDir root;
         QCOMPARE(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
@@ -510,11 +505,8 @@ private slots:
         if (kind == "device") QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
         if (kind == "folder") QVERIFY(QDir(dir.path()).mkdir(SiteSettings::fileName()));
         if (kind == "link") {
-            QFile real(dir.filePath("real.site"));
-            QVERIFY(real.open(QIODevice::WriteOnly));
-            real.write("COM1=/dev/ttyUSB7\n");
-            real.close();
-            QVERIFY(QFile::link(real.fileName(), path));
+            QVERIFY(vxtest::writeFile(dir.filePath("real.site"), "COM1=/dev/ttyUSB7\n"));
+            QVERIFY(QFile::link(dir.filePath("real.site"), path));
         }
         QElapsedTimer t;
         t.start();

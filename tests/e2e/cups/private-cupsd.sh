@@ -9,14 +9,15 @@
 #
 #   private-cupsd.sh start DIR [OWNER]   start it; prints CUPS_SERVER=DIR/cups.sock.
 #                                        With OWNER (a process id) it also ends
-#                                        when that process ends, so a crashed
-#                                        test leaves no scheduler behind.
+#                                        when that process ends and DIR goes,
+#                                        so a crashed or killed test leaves
+#                                        neither scheduler nor folder behind.
 #   private-cupsd.sh add DIR NAME URI    add a raw queue (no filters), enabled
 #   private-cupsd.sh remove DIR NAME     delete a queue
 #   private-cupsd.sh reject|accept DIR NAME    the queue refuses / takes new jobs
 #   private-cupsd.sh disable|enable DIR NAME   the queue holds / prints its jobs
 #   private-cupsd.sh forbid|permit DIR NAME    no user may / every user may print
-#   private-cupsd.sh stop DIR            stop it
+#   private-cupsd.sh stop DIR            stop it and remove DIR
 set -euo pipefail
 
 cmd=${1:-}
@@ -24,6 +25,20 @@ dir=${2:-}
 [ -n "$cmd" ] && [ -n "$dir" ] || { echo "usage: $0 start|add|remove|stop DIR ..." >&2; exit 2; }
 sock="$dir/cups.sock"
 export CUPS_SERVER="$sock"
+
+# Ends the scheduler (at most 5 s, then SIGKILL), then removes DIR, but only
+# a DIR that start made its own (it holds start's mark).
+stop_and_remove() {
+  local pid
+  if [ -f "$dir/cupsd.pid" ]; then
+    pid=$(cat "$dir/cupsd.pid")
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null || true
+    rm -f "$dir/cupsd.pid"
+  fi
+  if [ -f "$dir/private-cupsd.mark" ]; then rm -rf -- "$dir"; fi
+}
 
 find_tool() {
   local t
@@ -40,6 +55,7 @@ start)
   port=${PRIVATE_CUPSD_PORT:-}
   cupsd=$(find_tool cupsd)
   mkdir -p "$dir"/{spool,cache,state,log,tmp,ppd,ssl}
+  : >"$dir/private-cupsd.mark"
   {
     echo "Listen $sock"
     if [ -n "$port" ]; then echo "Listen 127.0.0.1:$port"; echo "ServerAlias *"; fi
@@ -94,7 +110,8 @@ CONF
       if [ -n "$owner" ]; then
         pid=$(cat "$dir/cupsd.pid")
         ( while kill -0 "$owner" 2>/dev/null && kill -0 "$pid" 2>/dev/null; do sleep 1; done
-          kill "$pid" 2>/dev/null ) </dev/null >/dev/null 2>&1 &
+          if kill -0 "$owner" 2>/dev/null; then kill "$pid" 2>/dev/null; else stop_and_remove; fi
+        ) </dev/null >/dev/null 2>&1 &
       fi
       echo "CUPS_SERVER=$sock"
       exit 0
@@ -128,13 +145,7 @@ forbid|permit)
   "$(find_tool lpadmin)" -p "$name" -o printer-op-policy="$policy"
   ;;
 stop)
-  if [ -f "$dir/cupsd.pid" ]; then
-    pid=$(cat "$dir/cupsd.pid")
-    kill "$pid" 2>/dev/null || true
-    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$pid" 2>/dev/null || true
-    rm -f "$dir/cupsd.pid"
-  fi
+  stop_and_remove
   ;;
 *)
   echo "usage: $0 start|add|remove|reject|accept|disable|enable|forbid|permit|stop DIR ..." >&2
