@@ -716,7 +716,7 @@ private slots:
     // no cancel, and the printer got the frame once.
     void lostAnswerWithoutJobFiles()
     {
-        needScheduler();
+        needScheduler(Use::Printing);
         QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/vxcups-XXXXXX"));
         quint16 port = 0;
         {

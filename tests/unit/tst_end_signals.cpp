@@ -4,6 +4,7 @@
 // display that goes away (an X server killed mid-run) still leaves the
 // settings file written from the program's state. A print the window gave
 // up on, whose job number is still to come, is waited for at the end.
+#include "Machine.h"
 #include "SimSupport.h"
 #include "../e2e/cups/FakeScheduler.h"
 
@@ -474,8 +475,9 @@ private slots:
         QFETCH(bool, cancelled);
         vxtest::FakeScheduler::Script script;
         script.createJobDelayMs = createJobDelayMs;
+        VX_NEED(vxtest::lackOfLoopback());
         vxtest::FakeScheduler fake(script);
-        if (!fake.port()) QSKIP("no TCP listener on 127.0.0.1 here");
+        QVERIFY(fake.port());
         Rig rig;
         QVERIFY(rig.writeSettings("IFTimeOut= 2\r\nInterface=Driver\r\n"));
         QVERIFY(rig.start(drive, kOffscreen + QStringList{QStringLiteral("CUPS_SERVER=127.0.0.1:%1").arg(fake.port())}));
