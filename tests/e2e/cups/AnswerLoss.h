@@ -5,6 +5,8 @@
 // document's end reaches the client. Every later connection is relayed
 // whole, once holdLater returns true (or 3 s have passed), so that a
 // question about the job comes when the test wants it to.
+#include "FakeScheduler.h"
+
 #include <QByteArray>
 
 #include <arpa/inet.h>
@@ -26,14 +28,8 @@ public:
     AnswerLoss(quint16 schedulerPort, std::function<bool()> laterMayGo)
         : m_target(schedulerPort), m_laterMayGo(std::move(laterMayGo))
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in at = loopback(0);
-        socklen_t len = sizeof at;
-        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&at), len) != 0 ||
-            ::listen(m_listener, 8) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&at), &len) != 0)
-            return;
-        m_port = ntohs(at.sin_port);
-        m_acceptor = std::thread([this] { acceptLoop(); });
+        m_listener = listenOnLoopback(&m_port);
+        if (m_listener >= 0) m_acceptor = std::thread([this] { acceptLoop(); });
     }
     ~AnswerLoss()
     {

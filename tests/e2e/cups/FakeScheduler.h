@@ -29,6 +29,24 @@
 
 namespace vxtest {
 
+// A listening socket on a free port of 127.0.0.1; -1 (port left 0) where
+// none can be had.
+inline int listenOnLoopback(quint16* port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof at;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&at), len) != 0 || ::listen(fd, 8) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &len) != 0) {
+        if (fd >= 0) ::close(fd);
+        return -1;
+    }
+    *port = ntohs(at.sin_port);
+    return fd;
+}
+
 class FakeScheduler {
 public:
     // What follows a document taken in full.
@@ -68,16 +86,8 @@ public:
 
     explicit FakeScheduler(Script script) : m_script(script)
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof at;
-        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&at), len) != 0 ||
-            ::listen(m_listener, 8) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&at), &len) != 0)
-            return;
-        m_port = ntohs(at.sin_port);
-        m_acceptor = std::thread([this] { acceptLoop(); });
+        m_listener = listenOnLoopback(&m_port);
+        if (m_listener >= 0) m_acceptor = std::thread([this] { acceptLoop(); });
     }
     ~FakeScheduler()
     {
