@@ -8,31 +8,6 @@
 #include <QApplication>
 #include <QStringList>
 
-#include <cstdio>
-
-namespace {
-// A print the window gave up on may have left a job whose number is still to
-// come, or whose cancel is under way: the end waits for it, as a held close
-// waits for an operation, at most the interface time-out (SIGKILL still ends
-// it at once).
-void AwaitJobLeftBehind()
-{
-    using vx::CupsPrintQueue;
-    const CupsPrintQueue::LeftJob left = CupsPrintQueue::jobLeftBehind();
-    if (left == CupsPrintQueue::LeftJob::None) return;
-    const int seconds = qMax(1, int(vx::Common.IfTimeOut));
-    if (left == CupsPrintQueue::LeftJob::AwaitingNumber)
-        std::fprintf(stderr,
-                     "VELNORIX: waiting up to %d s for the printing system's answer about a job it left, to "
-                     "cancel it\n",
-                     seconds);
-    else
-        std::fprintf(stderr, "VELNORIX: waiting for the printing system to cancel a job it left\n");
-    std::fflush(stderr);
-    CupsPrintQueue::awaitJobLeftBehind(seconds * 1000);
-}
-}  // namespace
-
 int main(int argc, char* argv[])
 {
     // From the first moment a logout, a closed terminal or Ctrl+C waits for
@@ -64,7 +39,7 @@ int main(int argc, char* argv[])
             code = app.exec();
         }
     }
-    AwaitJobLeftBehind();
+    vx::AwaitPrintLeftBehind(vx::Common.IfTimeOut);
     vx::EndBySignal(vx::EndSignalReceived());
     return code;
 }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <cups/cups.h>
 #include <functional>
@@ -260,8 +261,10 @@ std::atomic<int> g_workers{0};
 // waits for it first, so no more than one is ever left.
 std::shared_ptr<Exchange>& leftBehind()
 {
-    static std::shared_ptr<Exchange> x;
-    return x;
+    // Never destroyed: the end's wait may ask for it from an exit handler,
+    // after the statics made later are gone.
+    static auto* x = new std::shared_ptr<Exchange>();
+    return *x;
 }
 
 struct RunEnd {
@@ -592,6 +595,24 @@ bool CupsPrintQueue::awaitJobLeftBehind(int ms)
         x->changed.wait_until(l, until);
     }
     return true;
+}
+
+void AwaitPrintLeftBehind(int timeoutSeconds)
+{
+    static std::atomic<bool> waited{false};
+    if (waited.exchange(true)) return;
+    const CupsPrintQueue::LeftJob left = CupsPrintQueue::jobLeftBehind();
+    if (left == CupsPrintQueue::LeftJob::None) return;
+    const int seconds = qMax(1, timeoutSeconds);
+    if (left == CupsPrintQueue::LeftJob::AwaitingNumber)
+        std::fprintf(stderr,
+                     "VELNORIX: waiting up to %d s for the printing system's answer about a job it left, to "
+                     "cancel it\n",
+                     seconds);
+    else
+        std::fprintf(stderr, "VELNORIX: waiting for the printing system to cancel a job it left\n");
+    std::fflush(stderr);
+    CupsPrintQueue::awaitJobLeftBehind(seconds * 1000);
 }
 
 std::optional<QList<InstalledPrinter>> CupsPrintQueue::printers(int timeoutSeconds)

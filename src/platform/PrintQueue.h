@@ -74,6 +74,15 @@ public:
     static bool awaitJobLeftBehind(int ms);
 };
 
+// The end of the program, however it comes (the event loop's end, an end
+// signal that ends it at once, an exit from inside the toolkit): a print
+// the window gave up on may have left a job whose number is still to come,
+// or whose cancel is under way. This waits for it, at most timeoutSeconds
+// for the number (a cancel has its own time), and says on standard error
+// what it waits for; nothing when nothing is left. Only the first call
+// waits.
+void AwaitPrintLeftBehind(int timeoutSeconds);
+
 // For tests: a fixed list and a record of every job.
 class FakePrintQueue final : public PrintQueue {
 public:

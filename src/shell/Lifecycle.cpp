@@ -17,6 +17,7 @@
 #include "link/LinkControl.h"
 #include "link/core/LanCore.h"
 #include "link/WinDCont.h"
+#include "platform/PrintQueue.h"
 #include "platform/core/Clock.h"
 #include "platform/core/EndSignals.h"
 #include "platform/core/Folders.h"
@@ -357,7 +358,10 @@ void SaveSettingsOnAnyExit()
     static bool registered = false;
     if (std::exchange(registered, true)) return;
     PrepareSaveINIFileWithoutWindow();
-    std::atexit([] { SaveSettingsAtExit(); });
+    std::atexit([] {
+        SaveSettingsAtExit();
+        AwaitPrintLeftBehind(Common.IfTimeOut);
+    });
 }
 
 namespace {
@@ -425,6 +429,7 @@ void EndSignal(int sig)
         return;
     }
     SaveSettingsAtExit();
+    AwaitPrintLeftBehind(Common.IfTimeOut);
     EndBySignal(sig);
 }
 

@@ -14,7 +14,8 @@
 // the driver link: the link's notice is answered, the model check is turned
 // off, and the memory-switch write runs as for write; "failed" once its
 // "Print Error!" box is answered, "done" once the handler has returned, and
-// with print-close the main window is then closed. With VELNORIX_END_RAISE
+// with print-close the main window is then closed; with print-box that box
+// is left unanswered, and "box" reported once it waits. With VELNORIX_END_RAISE
 // set the program gets a SIGTERM of its own as it starts, before its splash.
 #include "PreloadDriver.h"
 
@@ -156,6 +157,12 @@ void drive()
         QObject::connect(watch, &QTimer::timeout, qApp, [=] {
             // The question before the write: OK.
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                if (mode == QLatin1String("print-box") && box->windowTitle() == QLatin1String("Print Error!")) {
+                    // Left for nobody to answer.
+                    if (!watch->property("box").toBool()) report("box");
+                    watch->setProperty("box", true);
+                    return;
+                }
                 if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
                     ok->click();
                     if (box->windowTitle() == QLatin1String("Print Error!")) report("failed");

@@ -507,6 +507,35 @@ private slots:
         QVERIFY2(took < (late ? 4000 : 1500), qPrintable(QString::number(took)));
         if (late && !cancelled) QVERIFY2(took >= 1500, qPrintable(QString::number(took)));
     }
+
+    // A logout while the "Print Error!" box of a print given up on still
+    // waits: its SIGTERM writes the settings, the SIGHUP after it ends the
+    // program at once, and that end too waits for the late job number and
+    // cancels the job.
+    void endBySecondSignalWaitsForLateJobNumber()
+    {
+        VX_NEED(vxtest::lackOfLoopback());
+        vxtest::FakeScheduler::Script script;
+        // The box opens as the 2 s time-out ends; the number comes a second
+        // after the signals.
+        script.createJobDelayMs = 3200;
+        vxtest::FakeScheduler fake(script);
+        QVERIFY(fake.port());
+        Rig rig;
+        QVERIFY(rig.writeSettings("IFTimeOut= 2\r\nInterface=Driver\r\n"));
+        QVERIFY(rig.start("print-box", kOffscreen + QStringList{QStringLiteral("CUPS_SERVER=127.0.0.1:%1").arg(fake.port())}));
+        QVERIFY2(rig.waitReported(QStringLiteral("box")), qPrintable(rig.reported().join(", ")));
+        ::kill(rig.program.pid, SIGTERM);
+        QTest::qWait(100);
+        ::kill(rig.program.pid, SIGHUP);
+        QVERIFY(rig.program.waitEnded(15000));
+        QVERIFY2(WIFSIGNALED(rig.program.status), qPrintable(QString::number(rig.program.status)));
+        QCOMPARE(WTERMSIG(rig.program.status), SIGHUP);
+        const QByteArray errors = readFile(rig.errors());
+        QVERIFY2(errors.contains("VELNORIX: waiting up to 2 s for the printing system's answer about a job it left"),
+                 errors.constData());
+        QVERIFY2(fake.requests().contains("Cancel-Job 7"), qPrintable(fake.requests().join(", ")));
+    }
 };
 
 QTEST_MAIN(TestEndSignals)
