@@ -399,17 +399,14 @@ private slots:
         QTest::newRow("idle") << "idle" << "ready";
         QTest::newRow("during a memory-switch write") << "write" << "busy";
     }
-    // The X server dies under the program: Qt ends the process, and the
-    // settings file is still written from what the program holds.
-    void displayGone()
+    // An X server of the case's own: display gets the program's environment
+    // for it (empty, and the case skipped or failed, where none starts).
+    static void startXServer(Child& server, QStringList& display)
     {
-        QFETCH(QString, drive);
-        QFETCH(QString, report);
         const QString xvfb = QStandardPaths::findExecutable("Xvfb");
         if (xvfb.isEmpty()) QSKIP("Xvfb is not installed (scripts/bootstrap installs it)");
         int fds[2];
         QVERIFY(::pipe(fds) == 0);
-        Child server;
         QVERIFY(server.start(xvfb, {"-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "800x600x24"}, {}, fds[1]));
         ::close(fds[1]);
         QByteArray number;
@@ -417,9 +414,22 @@ private slots:
         while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
         ::close(fds[0]);
         QVERIFY2(!number.isEmpty(), "Xvfb gave no display");
+        display = QStringList{"QT_QPA_PLATFORM=xcb", "DISPLAY=:" + QString::fromLatin1(number)};
+    }
+
+    // The X server dies under the program: Qt ends the process, and the
+    // settings file is still written from what the program holds.
+    void displayGone()
+    {
+        QFETCH(QString, drive);
+        QFETCH(QString, report);
+        Child server;
+        QStringList display;
+        startXServer(server, display);
+        if (display.isEmpty()) return;
 
         Rig rig;
-        QVERIFY(rig.start(drive, {"QT_QPA_PLATFORM=xcb", "DISPLAY=:" + QString::fromLatin1(number)}));
+        QVERIFY(rig.start(drive, display));
         QVERIFY(rig.waitReported(report));
         if (drive == "write") {
             // The switches are the program's once the frame has gone out; the
@@ -531,6 +541,34 @@ private slots:
         QVERIFY(rig.program.waitEnded(15000));
         QVERIFY2(WIFSIGNALED(rig.program.status), qPrintable(QString::number(rig.program.status)));
         QCOMPARE(WTERMSIG(rig.program.status), SIGHUP);
+        const QByteArray errors = readFile(rig.errors());
+        QVERIFY2(errors.contains("VELNORIX: waiting up to 2 s for the printing system's answer about a job it left"),
+                 errors.constData());
+        QVERIFY2(fake.requests().contains("Cancel-Job 7"), qPrintable(fake.requests().join(", ")));
+    }
+
+    // The X server goes away while that box waits: Qt ends the process by
+    // exit(), and that end too waits for the late job number and cancels
+    // the job.
+    void displayGoneWaitsForLateJobNumber()
+    {
+        VX_NEED(vxtest::lackOfLoopback());
+        Child server;
+        QStringList display;
+        startXServer(server, display);
+        if (display.isEmpty()) return;
+        vxtest::FakeScheduler::Script script;
+        script.createJobDelayMs = 3200;
+        vxtest::FakeScheduler fake(script);
+        QVERIFY(fake.port());
+        Rig rig;
+        QVERIFY(rig.writeSettings("IFTimeOut= 2\r\nInterface=Driver\r\n"));
+        QVERIFY(rig.start("print-box", display + QStringList{QStringLiteral("CUPS_SERVER=127.0.0.1:%1").arg(fake.port())}));
+        QVERIFY2(rig.waitReported(QStringLiteral("box")), qPrintable(rig.reported().join(", ")));
+        ::kill(server.pid, SIGKILL);
+        QVERIFY(server.waitEnded(5000));
+        QVERIFY(rig.program.waitEnded(15000));
+        QVERIFY(WIFEXITED(rig.program.status));
         const QByteArray errors = readFile(rig.errors());
         QVERIFY2(errors.contains("VELNORIX: waiting up to 2 s for the printing system's answer about a job it left"),
                  errors.constData());
