@@ -516,10 +516,12 @@ JobVerdict askJob(Link& link, int timeoutMs, const CreatedJob& job)
 }
 
 // Cancel-Job for the job on the pinned connection, only while it still is
-// the pinned one and between requests; true when the operation went there.
-// The request is written here, not by the library's request calls, which
-// reconnect and send again on a broken connection: a reconnect inside the
-// post leaves the operation unsent.
+// the pinned one and between requests; true when the scheduler answered it
+// there (a connection that the scheduler had closed, as after a refused
+// document, takes the write and answers nothing). The request is written
+// here, not by the library's request calls, which reconnect and send again
+// on a broken connection: a reconnect inside the post leaves the operation
+// unsent.
 bool cancelOn(http_t* http, const SocketPin& pin, int job)
 {
     if (!pin.holds(http) || httpGetState(http) != HTTP_STATE_WAITING) return false;
@@ -529,16 +531,19 @@ bool cancelOn(http_t* http, const SocketPin& pin, int job)
     httpClearFields(http);
     httpSetField(http, HTTP_FIELD_CONTENT_TYPE, "application/ipp");
     httpSetLength(http, ippLength(request));
-    bool sent = false;
+    bool answered = false;
     if (httpPost(http, "/jobs/") == 0 && pin.holds(http)) {
         ipp_state_t state;
         while ((state = ippWrite(http, request)) != IPP_STATE_DATA && state != IPP_STATE_ERROR) {
         }
-        sent = state == IPP_STATE_DATA;
-        if (sent) ippDelete(cupsGetResponse(http, "/jobs/"));
+        if (state == IPP_STATE_DATA) {
+            ipp_t* answer = cupsGetResponse(http, "/jobs/");
+            answered = answer != nullptr;
+            ippDelete(answer);
+        }
     }
     ippDelete(request);
-    return sent;
+    return answered;
 }
 
 // A job that cannot print what it was made for must not wait in the queue:

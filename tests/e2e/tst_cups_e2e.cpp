@@ -629,6 +629,19 @@ private slots:
         QTest::newRow("connection lost, another uuid than the Create-Job gave")
             << 0 << int(D::Close) << int(J::Answer) << 9 << 1 << false << QStringLiteral("Broken pipe") + unconfirmed
             << asked << 0 << "other uuid";
+        // A document the scheduler refused with an answer that closes the
+        // connection: a cancel written there gets no answer, so the job is
+        // asked about on a new connection and cancelled there, since it is
+        // ours and has no document; another user's job under that number is
+        // left alone.
+        QTest::newRow("document refused, the connection closed")
+            << 0 << int(D::Refuse) << int(J::Answer) << 4 << 0 << false
+            << QStringLiteral("client-error-document-format-not-supported")
+            << (sent + QStringList{"Get-Job-Attributes 7", "Cancel-Job 7"}) << 0 << "";
+        QTest::newRow("document refused, the number another user's")
+            << 0 << int(D::Refuse) << int(J::Answer) << 4 << 0 << false
+            << QStringLiteral("client-error-document-format-not-supported") << (sent + QStringList{"Get-Job-Attributes 7"})
+            << 0 << "another user";
         // The scheduler closed the connection after the job's number and takes
         // no new one for a while: the library's reconnect outlasts the wait,
         // and no byte of the frame follows it. Nothing can print, so the box

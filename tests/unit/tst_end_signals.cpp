@@ -154,6 +154,9 @@ struct Rig {
 };
 
 const QStringList kOffscreen{"QT_QPA_PLATFORM=offscreen"};
+// What the end says while it waits for a late job number (a 2 s time-out).
+constexpr const char* kLeftJobLine =
+    "VELNORIX: waiting up to 2 s for the printing system's answer about a job it left, to cancel it\n";
 }  // namespace
 
 class TestEndSignals : public QObject {
@@ -503,9 +506,7 @@ private slots:
         const QByteArray errors = readFile(rig.errors());
         const bool late = createJobDelayMs > 0;
         if (late) QVERIFY2(rig.reported().contains("failed"), qPrintable(rig.reported().join(", ")));
-        const QByteArray line = "VELNORIX: waiting up to 2 s for the printing system's answer about a job it left, "
-                                "to cancel it\n";
-        QVERIFY2(errors.contains(line) == late, errors.constData());
+        QVERIFY2(errors.contains(kLeftJobLine) == late, errors.constData());
         QCOMPARE(fake.requests().contains("Cancel-Job 7"), cancelled);
         if (sig) {
             QVERIFY(WIFSIGNALED(rig.program.status));
@@ -518,46 +519,32 @@ private slots:
         if (late && !cancelled) QVERIFY2(took >= 1500, qPrintable(QString::number(took)));
     }
 
-    // A logout while the "Print Error!" box of a print given up on still
-    // waits: its SIGTERM writes the settings, the SIGHUP after it ends the
-    // program at once, and that end too waits for the late job number and
-    // cancels the job.
-    void endBySecondSignalWaitsForLateJobNumber()
+    // The "Print Error!" box of a print given up on still waits when the
+    // program ends otherwise than through its event loop's end: a logout's
+    // SIGTERM (the settings are written) and the SIGHUP after it, which ends
+    // the program at once, or the X server gone (Qt ends the process by
+    // exit()). That end too waits for the late job number and cancels the
+    // job.
+    void endUnderOpenBoxWaitsForLateJobNumber_data()
     {
-        VX_NEED(vxtest::lackOfLoopback());
-        vxtest::FakeScheduler::Script script;
-        // The box opens as the 2 s time-out ends; the number comes a second
-        // after the signals.
-        script.createJobDelayMs = 3200;
-        vxtest::FakeScheduler fake(script);
-        QVERIFY(fake.port());
-        Rig rig;
-        QVERIFY(rig.writeSettings("IFTimeOut= 2\r\nInterface=Driver\r\n"));
-        QVERIFY(rig.start("print-box", kOffscreen + QStringList{QStringLiteral("CUPS_SERVER=127.0.0.1:%1").arg(fake.port())}));
-        QVERIFY2(rig.waitReported(QStringLiteral("box")), qPrintable(rig.reported().join(", ")));
-        ::kill(rig.program.pid, SIGTERM);
-        QTest::qWait(100);
-        ::kill(rig.program.pid, SIGHUP);
-        QVERIFY(rig.program.waitEnded(15000));
-        QVERIFY2(WIFSIGNALED(rig.program.status), qPrintable(QString::number(rig.program.status)));
-        QCOMPARE(WTERMSIG(rig.program.status), SIGHUP);
-        const QByteArray errors = readFile(rig.errors());
-        QVERIFY2(errors.contains("VELNORIX: waiting up to 2 s for the printing system's answer about a job it left"),
-                 errors.constData());
-        QVERIFY2(fake.requests().contains("Cancel-Job 7"), qPrintable(fake.requests().join(", ")));
+        QTest::addColumn<bool>("displayGone");
+        QTest::newRow("SIGTERM, then SIGHUP") << false;
+        QTest::newRow("X server gone") << true;
     }
-
-    // The X server goes away while that box waits: Qt ends the process by
-    // exit(), and that end too waits for the late job number and cancels
-    // the job.
-    void displayGoneWaitsForLateJobNumber()
+    void endUnderOpenBoxWaitsForLateJobNumber()
     {
+        QFETCH(bool, displayGone);
         VX_NEED(vxtest::lackOfLoopback());
         Child server;
-        QStringList display;
-        startXServer(server, display);
-        if (display.isEmpty()) return;
+        QStringList display = kOffscreen;
+        if (displayGone) {
+            display.clear();
+            startXServer(server, display);
+            if (display.isEmpty()) return;
+        }
         vxtest::FakeScheduler::Script script;
+        // The box opens as the 2 s time-out ends; the number comes a second
+        // after the end began.
         script.createJobDelayMs = 3200;
         vxtest::FakeScheduler fake(script);
         QVERIFY(fake.port());
@@ -565,13 +552,23 @@ private slots:
         QVERIFY(rig.writeSettings("IFTimeOut= 2\r\nInterface=Driver\r\n"));
         QVERIFY(rig.start("print-box", display + QStringList{QStringLiteral("CUPS_SERVER=127.0.0.1:%1").arg(fake.port())}));
         QVERIFY2(rig.waitReported(QStringLiteral("box")), qPrintable(rig.reported().join(", ")));
-        ::kill(server.pid, SIGKILL);
-        QVERIFY(server.waitEnded(5000));
+        if (displayGone) {
+            ::kill(server.pid, SIGKILL);
+            QVERIFY(server.waitEnded(5000));
+        } else {
+            ::kill(rig.program.pid, SIGTERM);
+            QTest::qWait(100);
+            ::kill(rig.program.pid, SIGHUP);
+        }
         QVERIFY(rig.program.waitEnded(15000));
-        QVERIFY(WIFEXITED(rig.program.status));
+        if (displayGone) {
+            QVERIFY(WIFEXITED(rig.program.status));
+        } else {
+            QVERIFY2(WIFSIGNALED(rig.program.status), qPrintable(QString::number(rig.program.status)));
+            QCOMPARE(WTERMSIG(rig.program.status), SIGHUP);
+        }
         const QByteArray errors = readFile(rig.errors());
-        QVERIFY2(errors.contains("VELNORIX: waiting up to 2 s for the printing system's answer about a job it left"),
-                 errors.constData());
+        QVERIFY2(errors.contains(kLeftJobLine), errors.constData());
         QVERIFY2(fake.requests().contains("Cancel-Job 7"), qPrintable(fake.requests().join(", ")));
     }
 };

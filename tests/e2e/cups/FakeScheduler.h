@@ -49,8 +49,10 @@ inline int listenOnLoopback(quint16* port)
 
 class FakeScheduler {
 public:
-    // What follows a document taken in full.
-    enum class Document { Answer, LateAnswer, Close };
+    // What follows a document taken in full. Refuse: an error answer
+    // (client-error-document-format-not-supported), then the connection
+    // closed.
+    enum class Document { Answer, LateAnswer, Close, Refuse };
     // The answer to a question about the job.
     enum class JobState { Answer, Silent, Gone };
     struct Script {
@@ -218,6 +220,13 @@ private:
             record(QStringLiteral("Send-Document %1").arg(r.job), r.data);
             if (m_script.jobState == JobState::Gone) closeListener();
             if (m_script.document == Document::Close) return false;
+            if (m_script.document == Document::Refuse) {
+                // Closed without saying so in its head: the client learns of
+                // it only from the next request on that connection.
+                send(fd, response(r, {}, 0x040A));
+                ::shutdown(fd, SHUT_RDWR);
+                return false;
+            }
             if (m_script.document == Document::LateAnswer && !pause(m_script.documentDelayMs)) return false;
             return send(fd, response(r, {}));
         case 0x0009:  // Get-Job-Attributes
