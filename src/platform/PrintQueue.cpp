@@ -2,6 +2,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/EndSignals.h"
+#include "platform/core/EndWait.h"
 #include "platform/core/JobWord.h"
 
 #include <QCoreApplication>
@@ -29,6 +30,12 @@ std::unique_ptr<PrintQueue>& current()
 }
 
 using SteadyClock = std::chrono::steady_clock;
+// The steady clock in ms, the one every step's end and the end's deadlines
+// are on.
+qint64 nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now().time_since_epoch()).count();
+}
 
 // How often a wait inside the library asks whether to go on, and how much
 // later than the worker itself the window's thread stops waiting for it (for
@@ -44,12 +51,7 @@ constexpr int kLateJobNumberMs = 30000;
 constexpr int kJobStateMs = 2000;
 constexpr int kAskAgainMs = 200;
 
-enum class Step {
-    Request,    // ends with its time, or at once when the window gives up
-    JobNumber,  // a Create-Job: at its time the window goes on, and the
-                // worker listens on for the number of the job to cancel
-    Cleanup,    // runs its time even when nobody waits
-};
+using Step = StepKind;
 
 // What the window reports of a print.
 struct Outcome {
@@ -67,12 +69,17 @@ struct Exchange {
     int timeoutMs = 0;
     int step = 0;                     // counts the exchanges begun
     Step kind = Step::Request;        // the current one's
-    SteadyClock::time_point stepEnd;  // when the current one has had its time
+    qint64 stepEnd = 0;               // when the current one has had its time (nowMs)
     bool abandoned = false;           // the window's thread no longer waits
     bool released = false;            // the outcome is settled; what follows is cleanup
     bool documentSent = false;        // its end went: from here on, no answer is not "not printed"
     bool done = false;
     Outcome outcome;
+    // Once the program's end waits for this run: its deadlines, which every
+    // step keeps from then on.
+    std::optional<EndDeadlines> end;
+    JobFate fate = JobFate::NotAsked;  // of the job its Create-Job made
+    int jobId = 0;
     QObject* waker = nullptr;         // set while the window's thread dispatches
 
     void wake()  // with m held
@@ -110,11 +117,13 @@ public:
     {
         std::lock_guard<std::mutex> l(m_x.m);
         if (m_x.abandoned || m_x.released) return false;
-        if (SteadyClock::now() >= m_x.stepEnd) {
+        if (nowMs() >= m_x.stepEnd) {
             m_x.settle({false, true, false, {}});
             return false;
         }
         beginLocked(kind, m_x.timeoutMs);
+        // From here on a job may come of it, to be waited for at the end.
+        if (kind == Step::JobNumber) m_x.fate = JobFate::Unanswered;
         return true;
     }
 
@@ -127,7 +136,7 @@ public:
     {
         std::lock_guard<std::mutex> l(m_x.m);
         if (m_x.abandoned || m_x.released) return false;
-        if (SteadyClock::now() >= m_x.stepEnd) {
+        if (nowMs() >= m_x.stepEnd) {
             m_x.settle({false, true, false, {}});
             return false;
         }
@@ -163,7 +172,7 @@ public:
     bool timedOut() const
     {
         std::lock_guard<std::mutex> l(m_x.m);
-        return SteadyClock::now() >= m_x.stepEnd;
+        return nowMs() >= m_x.stepEnd;
     }
 
     // The outcome is known: the window's thread goes on, and what follows
@@ -174,6 +183,22 @@ public:
         m_x.settle(std::move(o));
     }
 
+    // What the Create-Job's answer gave (id 0: it made no job, answered:
+    // whether it came at all), and later what became of that job.
+    void created(int id, bool answered)
+    {
+        std::lock_guard<std::mutex> l(m_x.m);
+        m_x.jobId = id;
+        m_x.fate = id > 0 ? JobFate::Open : answered ? JobFate::NoJob : JobFate::Unanswered;
+        m_x.changed.notify_all();
+    }
+    void jobSettled()
+    {
+        std::lock_guard<std::mutex> l(m_x.m);
+        m_x.fate = JobFate::Settled;
+        m_x.changed.notify_all();
+    }
+
     // A connection, within what is left of the current step, to the server
     // the client settings name now (read again each time, so a changed
     // CUPS_SERVER takes effect).
@@ -182,7 +207,7 @@ public:
         int ms;
         {
             std::lock_guard<std::mutex> l(m_x.m);
-            ms = int(std::chrono::duration_cast<std::chrono::milliseconds>(m_x.stepEnd - SteadyClock::now()).count());
+            ms = int(qBound<qint64>(0, m_x.stepEnd - nowMs(), qint64(INT_MAX)));
         }
         cupsSetServer(nullptr);
         http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, qMax(1, ms),
@@ -196,7 +221,7 @@ private:
     {
         ++m_x.step;
         m_x.kind = kind;
-        m_x.stepEnd = SteadyClock::now() + std::chrono::milliseconds(ms);
+        m_x.stepEnd = StepEndAt(nowMs(), ms, m_x.end);
         m_x.wake();
     }
 
@@ -204,18 +229,10 @@ private:
     {
         Exchange& x = *static_cast<Exchange*>(data);
         std::lock_guard<std::mutex> l(x.m);
-        const auto now = SteadyClock::now();
-        switch (x.kind) {
-        case Step::Cleanup:
-            return now < x.stepEnd;
-        case Step::JobNumber:
-            if (now < x.stepEnd) return 1;
-            x.settle({false, true, false, {}});
-            return now < x.stepEnd + std::chrono::milliseconds(kLateJobNumberMs);
-        case Step::Request:
-            break;
-        }
-        return now < x.stepEnd && !x.abandoned;
+        const qint64 now = nowMs();
+        // The window goes on at the number's time; the worker may listen on.
+        if (x.kind == Step::JobNumber && now >= x.stepEnd) x.settle({false, true, false, {}});
+        return WaitGoesOn(x.kind, now, x.stepEnd, x.abandoned, x.end, kLateJobNumberMs);
     }
     Exchange& m_x;
 };
@@ -288,7 +305,7 @@ RunEnd runExchanges(int timeoutSeconds, std::function<void(Link&)> work)
 
     auto x = std::make_shared<Exchange>();
     x->timeoutMs = timeoutMs;
-    x->stepEnd = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
+    x->stepEnd = nowMs() + timeoutMs;
     ++g_workers;
     const bool started = StartDetachedWorker(
         [x, work = std::move(work)] {
@@ -326,8 +343,8 @@ std::string printerUri(const std::string& queue)
 constexpr const char* kJobName = "VELNORIX";
 
 // Create-Job on the queue: what identifies the job it made (its id is 0
-// when none was made).
-CreatedJob createJob(http_t* http, const std::string& queue)
+// when none was made; answered: whether an answer came at all).
+CreatedJob createJob(http_t* http, const std::string& queue, bool* answered)
 {
     CreatedJob job;
     job.user = text(cupsUser());
@@ -341,6 +358,7 @@ CreatedJob createJob(http_t* http, const std::string& queue)
     const auto asked = SteadyClock::now();
     ipp_t* response = cupsDoRequest(http, request, resource.c_str());
     job.exchangeMs = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - asked).count();
+    *answered = response != nullptr;
     if (response && cupsLastError() < IPP_STATUS_REDIRECTION_OTHER_SITE) {
         if (ipp_attribute_t* id = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER))
             job.id = ippGetInteger(id, 0);
@@ -559,7 +577,7 @@ void cancelJob(Link& link, http_t* creating, SocketPin& pin, const CreatedJob& j
     // Closed first: a document cut off in the middle goes with it.
     if (creating) httpClose(creating);
     pin.release();
-    if (done) return;
+    if (done) return link.jobSettled();
     link.cleanup();
     http_t* http = link.connect();
     if (!http) return;
@@ -568,56 +586,110 @@ void cancelJob(Link& link, http_t* creating, SocketPin& pin, const CreatedJob& j
     const std::optional<SeenJob> seen = lookUp(http, job.id);
     if (seen && MayCancelJob(job, *seen) && asked.holds(http)) {
         link.cleanup();
-        cancelOn(http, asked, job.id);
+        if (cancelOn(http, asked, job.id)) link.jobSettled();
     }
     httpClose(http);
 }
 }  // namespace
 
-int CupsPrintQueue::workersAlive() { return g_workers; }
-
-CupsPrintQueue::LeftJob CupsPrintQueue::jobLeftBehind()
+namespace {
+// What the run holds for the end (with x.m held). A run that never sent its
+// Create-Job makes none once given up on; one whose job is settled, or that
+// made none, leaves nothing to cancel.
+LeftPrint leftOf(const Exchange& x)
 {
-    const std::shared_ptr<Exchange> x = leftBehind();
-    if (!x) return LeftJob::None;
-    std::lock_guard<std::mutex> l(x->m);
-    if (x->done) return LeftJob::None;
-    if (x->kind == Step::JobNumber) return LeftJob::AwaitingNumber;
-    if (x->kind == Step::Cleanup) return LeftJob::Cancelling;
-    return LeftJob::None;
+    if (x.done || x.fate == JobFate::NotAsked || x.fate == JobFate::NoJob || x.fate == JobFate::Settled)
+        return LeftPrint::None;
+    switch (x.kind) {
+    case Step::JobNumber:
+        return LeftPrint::AwaitingNumber;
+    case Step::Cleanup:
+        return LeftPrint::Cancelling;
+    case Step::Request:
+        break;
+    }
+    return LeftPrint::Sending;
 }
 
-bool CupsPrintQueue::awaitJobLeftBehind(int ms)
+// The run the end waits for: one left behind, else the one under way, which
+// the end gives up on when giveUp (as the window's wait would have at its
+// time-out: no request follows, and the job it made is cancelled).
+std::shared_ptr<Exchange> runAtEnd(bool giveUp)
 {
-    const std::shared_ptr<Exchange> x = leftBehind();
-    if (!x) return true;
-    const auto end = SteadyClock::now() + std::chrono::milliseconds(qMax(0, ms));
-    std::unique_lock<std::mutex> l(x->m);
-    while (!x->done) {
-        auto until = end;
-        if (x->kind == Step::Cleanup) until = qMax(end, x->stepEnd + std::chrono::milliseconds(kGraceMs));
-        if (SteadyClock::now() >= until) return false;
-        x->changed.wait_until(l, until);
+    for (const std::shared_ptr<Exchange>& x : {leftBehind()}) {
+        if (!x) continue;
+        std::lock_guard<std::mutex> l(x->m);
+        if (x->done) continue;
+        if (giveUp) x->abandoned = true;
+        return x;
     }
-    return true;
+    return nullptr;
+}
+
+void say(const char* format, int number, int more = 0)
+{
+    std::fprintf(stderr, format, number, more);
+    std::fflush(stderr);
+}
+}  // namespace
+
+int CupsPrintQueue::workersAlive() { return g_workers; }
+
+int PrintLeftBehindSeconds(int timeoutSeconds)
+{
+    const std::shared_ptr<Exchange> x = runAtEnd(false);
+    if (!x) return 0;
+    std::lock_guard<std::mutex> l(x->m);
+    return EndBoundSeconds(leftOf(*x), timeoutSeconds);
 }
 
 void AwaitPrintLeftBehind(int timeoutSeconds)
 {
     static std::atomic<bool> waited{false};
     if (waited.exchange(true)) return;
-    const CupsPrintQueue::LeftJob left = CupsPrintQueue::jobLeftBehind();
-    if (left == CupsPrintQueue::LeftJob::None) return;
-    const int seconds = qMax(1, timeoutSeconds);
-    if (left == CupsPrintQueue::LeftJob::AwaitingNumber)
-        std::fprintf(stderr,
-                     "VELNORIX: waiting up to %d s for the printing system's answer about a job it left, to "
-                     "cancel it\n",
-                     seconds);
-    else
-        std::fprintf(stderr, "VELNORIX: waiting for the printing system to cancel a job it left\n");
-    std::fflush(stderr);
-    CupsPrintQueue::awaitJobLeftBehind(seconds * 1000);
+    const std::shared_ptr<Exchange> x = runAtEnd(true);
+    if (!x) return;
+    std::unique_lock<std::mutex> l(x->m);
+    const LeftPrint left = leftOf(*x);
+    if (left == LeftPrint::None) return;
+    // One deadline for all that follows, the worker's steps included.
+    const EndDeadlines end = PlanEnd(nowMs(), left, timeoutSeconds);
+    x->end = end;
+    x->stepEnd = qMin(x->stepEnd, end.endBy);
+    x->changed.notify_all();
+    const int bound = EndBoundSeconds(left, timeoutSeconds);
+    switch (left) {
+    case LeftPrint::AwaitingNumber:
+        say("VELNORIX: waiting up to %d s for the printing system's answer about a job it left, to cancel it\n",
+            bound);
+        break;
+    case LeftPrint::Sending:
+        say("VELNORIX: waiting up to %d s for a print under way to end, to cancel its job if the document did "
+            "not go\n",
+            bound);
+        break;
+    case LeftPrint::Cancelling:
+        say("VELNORIX: waiting up to %d s for the printing system to cancel a job it left\n", bound);
+        break;
+    case LeftPrint::None:
+        break;
+    }
+    for (qint64 now; !x->done && (now = nowMs()) < end.endBy;)
+        x->changed.wait_for(l, std::chrono::milliseconds(end.endBy - now));
+    switch (WordAfterEnd(x->fate)) {
+    case EndWord::NoNumber:
+        say("VELNORIX: the printing system gave no job number within %d s; a job it may have made stays in its "
+            "queue without a document until the scheduler's own limit (MultipleOperationTimeout) removes it\n",
+            bound);
+        break;
+    case EndWord::FateUnknown:
+        say("VELNORIX: the printing system did not confirm within %2$d s what became of job %1$d; the job may "
+            "stay in its queue until the scheduler's own limit (MultipleOperationTimeout) removes it\n",
+            x->jobId, bound);
+        break;
+    case EndWord::Nothing:
+        break;
+    }
 }
 
 std::optional<QList<InstalledPrinter>> CupsPrintQueue::printers(int timeoutSeconds)
@@ -697,7 +769,9 @@ bool CupsPrintQueue::printRaw(const QString& deviceName, const QByteArray& bytes
             httpClose(http);
             return;
         }
-        const CreatedJob job = createJob(http, queue);
+        bool answered = false;
+        const CreatedJob job = createJob(http, queue, &answered);
+        link.created(job.id, answered);
         if (job.id <= 0) {
             link.settle({false, link.timedOut(), false, lastReason()});
             httpClose(http);
@@ -714,6 +788,7 @@ bool CupsPrintQueue::printRaw(const QString& deviceName, const QByteArray& bytes
         if (sent.result == Delivery::Taken) {
             httpClose(http);
             creating.release();
+            link.jobSettled();
             link.settle({true, false, false, {}});
             return;
         }
@@ -732,9 +807,11 @@ bool CupsPrintQueue::printRaw(const QString& deviceName, const QByteArray& bytes
         const JobVerdict word = askJob(link, timeoutMs, job);
         switch (word.kind) {
         case JobVerdict::Taken:
+            link.jobSettled();
             link.settle({true, false, false, {}});
             return;
         case JobVerdict::Failed:
+            link.jobSettled();
             link.settle({false, false, false, word.reason});
             return;
         case JobVerdict::Waiting:

@@ -61,27 +61,20 @@ public:
     // The threads now inside the library for one (0 or 1 outside a call).
     static int workersAlive();
 
-    // A run given up on that may still leave a job in the queue.
-    enum class LeftJob {
-        None,
-        AwaitingNumber,  // its Create-Job is still unanswered: the job it names is to be cancelled
-        Cancelling,      // it cancels a job it left
-    };
-    static LeftJob jobLeftBehind();
-    // Waits for that run to end, at most ms for a job number; a cancel under
-    // way, also one that begins in that time, has its own time. True when it
-    // ended.
-    static bool awaitJobLeftBehind(int ms);
 };
 
 // The end of the program, however it comes (the event loop's end, an end
 // signal that ends it at once, an exit from inside the toolkit): a print
-// the window gave up on may have left a job whose number is still to come,
-// or whose cancel is under way. This waits for it, at most timeoutSeconds
-// for the number (a cancel has its own time), and says on standard error
-// what it waits for; nothing when nothing is left. Only the first call
+// given up on may have left a job whose number is still to come, or
+// whose cancel is under way. This waits for it within one deadline for the
+// number, the cancel and its confirmation (at most twice timeoutSeconds),
+// says on standard error what it waits for and how long at most, and once
+// the wait is over, what became of the job where that is not known.
+// Nothing is said or waited for when nothing is left. Only the first call
 // waits.
 void AwaitPrintLeftBehind(int timeoutSeconds);
+// The longest AwaitPrintLeftBehind would wait now, in seconds; 0 for none.
+int PrintLeftBehindSeconds(int timeoutSeconds);
 
 // For tests: a fixed list and a record of every job.
 class FakePrintQueue final : public PrintQueue {

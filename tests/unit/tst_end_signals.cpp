@@ -6,6 +6,7 @@
 // up on, whose job number is still to come, is waited for at the end.
 #include "Machine.h"
 #include "SimSupport.h"
+#include "TestSupport.h"
 #include "../e2e/cups/FakeScheduler.h"
 
 #include "hrv450/simulator.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -154,9 +156,21 @@ struct Rig {
 };
 
 const QStringList kOffscreen{"QT_QPA_PLATFORM=offscreen"};
-// What the end says while it waits for a late job number (a 2 s time-out).
+// What the end says while it waits for a late job number (a 2 s time-out:
+// 2 s for the number, 2 s more for the cancel and its confirmation).
 constexpr const char* kLeftJobLine =
-    "VELNORIX: waiting up to 2 s for the printing system's answer about a job it left, to cancel it\n";
+    "VELNORIX: waiting up to 4 s for the printing system's answer about a job it left, to cancel it\n";
+// What it says once that wait is over and the job's fate is not known.
+constexpr const char* kFateUnknown = "VELNORIX: the printing system did not confirm within ";
+
+// The longest the end's line on standard error says it takes, in seconds;
+// 0 without such a line.
+int statedBound(const QByteArray& errors)
+{
+    static const QRegularExpression line(QStringLiteral("VELNORIX: waiting up to (\\d+) s for "));
+    const QRegularExpressionMatch m = line.match(QString::fromUtf8(errors));
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
 }  // namespace
 
 class TestEndSignals : public QObject {
@@ -570,6 +584,60 @@ private slots:
         const QByteArray errors = readFile(rig.errors());
         QVERIFY2(errors.contains(kLeftJobLine), errors.constData());
         QVERIFY2(fake.requests().contains("Cancel-Job 7"), qPrintable(fake.requests().join(", ")));
+    }
+
+    // The end after a late job number keeps the one bound its line states,
+    // whatever the scheduler then does: a Cancel-Job answered late, the
+    // question on a new connection late too, or nothing answered at all
+    // after the number. The bound is at most twice the interface time-out;
+    // the program ends (the guard only catches a hang); where it says
+    // nothing of the job's fate, the scheduler answered the cancel, and where
+    // the scheduler never answered one, the program says the fate is not
+    // known and what stays.
+    void endKeepsItsBound_data()
+    {
+        QTest::addColumn<int>("cancelDelayMs");
+        QTest::addColumn<int>("questionDelayMs");
+        QTest::addColumn<bool>("frozen");
+        QTest::newRow("Cancel-Job answered late") << 1500 << 0 << false;
+        QTest::newRow("Cancel-Job never answered, the question late") << -1 << 1500 << false;
+        QTest::newRow("scheduler frozen after the number") << 0 << 0 << true;
+    }
+    void endKeepsItsBound()
+    {
+        QFETCH(int, cancelDelayMs);
+        QFETCH(int, questionDelayMs);
+        QFETCH(bool, frozen);
+        VX_NEED(vxtest::lackOfLoopback());
+        vxtest::FakeScheduler::Script script;
+        // As in endWaitsForLateJobNumber: the number comes about a second
+        // into the end's wait.
+        script.createJobDelayMs = 6000;
+        script.cancelDelayMs = cancelDelayMs;
+        script.questionDelayMs = questionDelayMs;
+        script.frozenAfterNumber = frozen;
+        script.state = 4;
+        script.documents = 0;
+        vxtest::FakeScheduler fake(script);
+        QVERIFY(fake.port());
+        Rig rig;
+        QVERIFY(rig.writeSettings("IFTimeOut= 2\r\nInterface=Driver\r\n"));
+        QVERIFY(rig.start("print-close",
+                          kOffscreen + QStringList{QStringLiteral("CUPS_SERVER=127.0.0.1:%1").arg(fake.port())}));
+        QVERIFY2(rig.waitReported(QStringLiteral("done"), 30000), qPrintable(rig.reported().join(", ")));
+        QVERIFY(vxtest::waitFor([&] { return statedBound(readFile(rig.errors())) > 0 || rig.program.poll(); }, 30000));
+        const int bound = statedBound(readFile(rig.errors()));
+        QVERIFY2(bound > 0 && bound <= 2 * 2, readFile(rig.errors()).constData());
+        QVERIFY2(rig.program.waitEnded(qMax(15000, 3 * bound * 1000)), "the end outlasted three times its bound");
+        QVERIFY(WIFEXITED(rig.program.status));
+        const QByteArray errors = readFile(rig.errors());
+        QVERIFY2(fake.requests().contains("Cancel-Job 7"), qPrintable(fake.requests().join(", ")));
+        const bool unknown = errors.contains(kFateUnknown);
+        if (!unknown) QVERIFY2(fake.answered().contains("Cancel-Job 7"), errors.constData());
+        if (!fake.answered().contains("Cancel-Job 7")) QVERIFY2(unknown, errors.constData());
+        if (unknown) QVERIFY2(errors.contains("MultipleOperationTimeout"), errors.constData());
+        // Frozen: nothing answered after the number, so the fate is unknown.
+        if (frozen) QVERIFY2(unknown, errors.constData());
     }
 };
 

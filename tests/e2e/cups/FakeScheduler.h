@@ -57,6 +57,13 @@ public:
     enum class JobState { Answer, Silent, Gone };
     struct Script {
         int createJobDelayMs = 0;
+        // After the answer to Create-Job the scheduler answers nothing more,
+        // on any connection (hung).
+        bool frozenAfterNumber = false;
+        // How late it answers Cancel-Job and, after the document, the
+        // questions about the job (below 0: never).
+        int cancelDelayMs = 0;
+        int questionDelayMs = 0;
         Document document = Document::Answer;
         int documentDelayMs = 0;  // for LateAnswer
         // Gone: the scheduler stops listening as soon as it took the document.
@@ -111,6 +118,13 @@ public:
         std::lock_guard<std::mutex> l(m_m);
         return m_requests;
     }
+    // Those of them answered, in the order the answers went.
+    QStringList answered() const
+    {
+        std::lock_guard<std::mutex> l(m_m);
+        return m_answered;
+    }
+
     QList<QByteArray> documents() const
     {
         std::lock_guard<std::mutex> l(m_m);
@@ -176,17 +190,53 @@ private:
         }
     }
 
+    bool frozen()
+    {
+        std::lock_guard<std::mutex> l(m_m);
+        return m_frozen;
+    }
+    // The answer to a request recorded as what, after ms (never below 0).
+    bool answerLate(int fd, const QByteArray& bytes, const QString& what, int ms)
+    {
+        if ((ms != 0 && !pause(ms)) || !send(fd, bytes)) return false;
+        std::lock_guard<std::mutex> l(m_m);
+        m_answered << what;
+        return true;
+    }
+
     // One connection: requests one after another (keep-alive).
     void serve(int fd)
     {
         QByteArray in;
         Request r;
         while (readRequest(fd, in, r)) {
+            // Hung: what comes is read, and never answered.
+            if (frozen()) {
+                record(name(r));
+                pause(-1);
+                break;
+            }
             if (!answer(fd, r)) break;
         }
         std::lock_guard<std::mutex> l(m_m);
         m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), fd), m_clients.end());
         ::close(fd);
+    }
+
+    static QString name(const Request& r)
+    {
+        switch (r.op) {
+        case 0x0005:
+            return QStringLiteral("Create-Job");
+        case 0x0006:
+            return QStringLiteral("Send-Document %1").arg(r.job);
+        case 0x0008:
+            return QStringLiteral("Cancel-Job %1").arg(r.job);
+        case 0x0009:
+            return QStringLiteral("Get-Job-Attributes %1").arg(r.job);
+        default:
+            return QStringLiteral("operation %1").arg(r.op);
+        }
     }
 
     bool answer(int fd, const Request& r)
@@ -214,7 +264,12 @@ private:
                 send(fd, response(r, job, 0, true));
                 return false;
             }
-            return send(fd, response(r, job));
+            if (!send(fd, response(r, job))) return false;
+            if (m_script.frozenAfterNumber) {
+                std::lock_guard<std::mutex> l(m_m);
+                m_frozen = true;
+            }
+            return true;
         }
         case 0x0006:  // Send-Document
             record(QStringLiteral("Send-Document %1").arg(r.job), r.data);
@@ -230,12 +285,13 @@ private:
             if (m_script.document == Document::LateAnswer && !pause(m_script.documentDelayMs)) return false;
             return send(fd, response(r, {}));
         case 0x0009:  // Get-Job-Attributes
-            record(QStringLiteral("Get-Job-Attributes %1").arg(r.job));
+            record(name(r));
             if (m_script.jobState != JobState::Answer) return pause(-1);
-            return send(fd, response(r, jobAttributes()));
+            return answerLate(fd, response(r, jobAttributes()), name(r), m_script.questionDelayMs);
         case 0x0008:  // Cancel-Job
-            record(QStringLiteral("Cancel-Job %1").arg(r.job));
-            return send(fd, response(r, {}));
+            record(name(r));
+            if (m_script.cancelDelayMs < 0) return pause(-1);
+            return answerLate(fd, response(r, {}), name(r), m_script.cancelDelayMs);
         default:
             record(QStringLiteral("operation %1").arg(r.op));
             return send(fd, response(r, {}, 0x0501));
@@ -469,6 +525,8 @@ private:
     std::thread m_acceptor;
     std::vector<std::thread> m_threads;  // one a connection; the acceptor's until it ends
     QStringList m_requests;
+    QStringList m_answered;
+    bool m_frozen = false;
     QList<QByteArray> m_documents;
     QMap<QByteArray, QByteArray> m_created;  // what the Create-Job asked
     qint64 m_createdAt = 0;                  // when it came, in seconds since the epoch
