@@ -512,6 +512,28 @@ std::optional<SeenJob> lookUp(http_t* http, int job)
     return seen;
 }
 
+// The job-uuid of the job just created, asked on the connection that created
+// it (a scheduler such as CUPS 2.4 gives it there to the job's owner, not
+// with the Create-Job's answer); empty when the scheduler gives none, or
+// when the library reconnected on the way, since a scheduler that
+// restarted may have given the number to another job.
+QString askUuid(http_t* http, const SocketPin& pin, int job)
+{
+    static const char* const wanted[] = {"job-uuid"};
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, jobUri(job).c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1, nullptr, wanted);
+    ipp_t* response = cupsDoRequest(http, request, "/");
+    QString uuid;
+    if (response && cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE && pin.holds(http)) {
+        if (ipp_attribute_t* a = ippFindAttribute(response, "job-uuid", IPP_TAG_URI))
+            uuid = text(ippGetString(a, 0, nullptr));
+    }
+    ippDelete(response);
+    return uuid;
+}
+
 // The scheduler's word on a job of ours whose document went in full without
 // an answer, within the question's time. A job that still waits without a
 // document is asked about again: the document may still be on its way.
@@ -770,7 +792,7 @@ bool CupsPrintQueue::printRaw(const QString& deviceName, const QByteArray& bytes
             return;
         }
         bool answered = false;
-        const CreatedJob job = createJob(http, queue, &answered);
+        CreatedJob job = createJob(http, queue, &answered);
         link.created(job.id, answered);
         if (job.id <= 0) {
             link.settle({false, link.timedOut(), false, lastReason()});
@@ -783,6 +805,15 @@ bool CupsPrintQueue::printRaw(const QString& deviceName, const QByteArray& bytes
         if (!link.next()) {
             cancelJob(link, http, creating, job);
             return;
+        }
+        // Before the document, while the connection that made the job is
+        // the one asked: from here on the job is known by its uuid.
+        if (job.uuid.isEmpty()) {
+            job.uuid = askUuid(http, creating, job.id);
+            if (!link.next()) {
+                cancelJob(link, http, creating, job);
+                return;
+            }
         }
         const Delivery sent = sendDocument(link, http, queue, job.id, bytes);
         if (sent.result == Delivery::Taken) {

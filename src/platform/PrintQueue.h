@@ -45,14 +45,16 @@ public:
 
 // The CUPS scheduler named by the usual client settings (CUPS_SERVER,
 // client.conf), on a connection of our own for each operation: CUPS-Get-Printers
-// for the list; Create-Job and one Send-Document of the format
+// for the list; Create-Job, a Get-Job-Attributes for its job-uuid (where
+// the answer gave none) and one Send-Document of the format
 // application/vnd.cups-raw for each print. The library's calls run on a
 // thread of their own, at most one at a time. An exchange the caller has
 // given up on makes no further request; a job it leaves behind is cancelled.
 // A document sent in full whose answer does not come is asked about
 // (Get-Job-Attributes), and never cancelled. The scheduler's word counts,
 // and a job is cancelled, only for a job provably the one its Create-Job
-// made: on the connection that made it, or where the job's identity shows it.
+// made: on the connection that made it, or where the job's identity shows it
+// (its uuid where the scheduler gave one).
 class CupsPrintQueue final : public PrintQueue {
 public:
     std::optional<QList<InstalledPrinter>> printers(int timeoutSeconds) override;

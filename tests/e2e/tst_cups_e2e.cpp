@@ -576,8 +576,12 @@ private slots:
         QTest::addColumn<int>("reconnectStallMs");
         QTest::addColumn<QString>("job");  // who the job is and what it has, as the scheduler tells it
         const QString unconfirmed = QStringLiteral("\r\n") + unconfirmedLine(false);
-        const QStringList created{"Create-Job"}, sent{"Create-Job", "Send-Document 7"},
-            asked{"Create-Job", "Send-Document 7", "Get-Job-Attributes 7"};
+        // The job's uuid is asked for on the creating connection before the
+        // document, unless the Create-Job's answer gave it.
+        const QString question = QStringLiteral("Get-Job-Attributes 7 (job-uuid)");
+        const QStringList created{"Create-Job"}, sent{"Create-Job", question, "Send-Document 7"},
+            asked = sent + QStringList{"Get-Job-Attributes 7"},
+            askedWithUuid{"Create-Job", "Send-Document 7", "Get-Job-Attributes 7"};
         QTest::newRow("job number after the time-out")
             << 3000 << int(D::Answer) << int(J::Answer) << 9 << 1 << false << silentLine(false)
             << (created + QStringList{"Cancel-Job 7"}) << 0 << "";
@@ -625,10 +629,24 @@ private slots:
             << 0 << int(D::Close) << int(J::Answer) << 9 << 1 << false << QStringLiteral("Broken pipe") + unconfirmed
             << asked << 0 << "other queue";
         QTest::newRow("connection lost, the job's uuid as the Create-Job gave it")
-            << 0 << int(D::Close) << int(J::Answer) << 9 << 1 << false << QString() << asked << 0 << "uuid";
+            << 0 << int(D::Close) << int(J::Answer) << 9 << 1 << false << QString() << askedWithUuid << 0 << "uuid";
         QTest::newRow("connection lost, another uuid than the Create-Job gave")
             << 0 << int(D::Close) << int(J::Answer) << 9 << 1 << false << QStringLiteral("Broken pipe") + unconfirmed
-            << asked << 0 << "other uuid";
+            << askedWithUuid << 0 << "other uuid";
+        // A scheduler killed at the document's end and restarted, that gave
+        // the number to a job of the same user named VELNORIX on the same
+        // queue within the same second: only the uuid learned before the
+        // document tells it from ours.
+        QTest::newRow("connection lost, the number the same user's job of that second after a restart")
+            << 0 << int(D::Close) << int(J::Answer) << 9 << 1 << false << QStringLiteral("Broken pipe") + unconfirmed
+            << asked << 0 << "restarted";
+        // A scheduler that gives no uuid: owner, name, queue and creation
+        // time decide.
+        QTest::newRow("connection lost, no uuid given, the job printed")
+            << 0 << int(D::Close) << int(J::Answer) << 9 << 1 << false << QString() << asked << 0 << "no uuid";
+        QTest::newRow("connection lost, no uuid given, a later job of the same user")
+            << 0 << int(D::Close) << int(J::Answer) << 9 << 1 << false << QStringLiteral("Broken pipe") + unconfirmed
+            << asked << 0 << "no uuid, later";
         // A document the scheduler refused with an answer that closes the
         // connection: a cancel written there gets no answer, so the job is
         // asked about on a new connection and cancelled there, since it is
@@ -650,10 +668,10 @@ private slots:
         // the scheduler said it is ours and has no document.
         QTest::newRow("reconnect after the job number outlasts the wait")
             << 0 << int(D::Answer) << int(J::Answer) << 4 << 0 << false << silentLine(false)
-            << (created + QStringList{"Get-Job-Attributes 7", "Cancel-Job 7"}) << 2500 << "";
+            << (created + QStringList{question, "Get-Job-Attributes 7", "Cancel-Job 7"}) << 2500 << "";
         QTest::newRow("reconnect outlasts the wait, the number another user's")
             << 0 << int(D::Answer) << int(J::Answer) << 4 << 0 << false << silentLine(false)
-            << (created + QStringList{"Get-Job-Attributes 7"}) << 2500 << "another user";
+            << (created + QStringList{question, "Get-Job-Attributes 7"}) << 2500 << "another user";
     }
     void lateOrMissingAnswers()
     {
@@ -678,14 +696,27 @@ private slots:
         script.documents = documents;
         if (job == QLatin1String("arrives")) script.documentArrivesMs = 300;
         if (job == QLatin1String("cancelled")) script.stateMessage = "Canceled by the operator.";
+        // Another job under the number has a uuid of its own.
+        const QByteArray otherUuid = "urn:uuid:0f0e0d0c-0b0a-3908-8706-050403020100";
         if (job == QLatin1String("another user")) {
             script.owner = "someone-else";
             script.jobName = "report.pdf";
-            script.uuid = "urn:uuid:0f0e0d0c-0b0a-3908-8706-050403020100";
+            script.uuid = otherUuid;
         }
-        if (job == QLatin1String("private")) script.identity = false;
-        if (job == QLatin1String("later")) script.createdShiftS = 30;
-        if (job == QLatin1String("other queue")) script.printerUri = "ipp://localhost/printers/spare";
+        if (job == QLatin1String("private")) {
+            script.identity = false;
+            script.uuid = otherUuid;
+        }
+        if (job.startsWith(QLatin1String("no uuid"))) script.uuidAnswer = FakeScheduler::Script::UuidAnswer::None;
+        if (job.endsWith(QLatin1String("later"))) {
+            script.createdShiftS = 30;
+            script.uuid = otherUuid;
+        }
+        if (job == QLatin1String("other queue")) {
+            script.printerUri = "ipp://localhost/printers/spare";
+            script.uuid = otherUuid;
+        }
+        if (job == QLatin1String("restarted")) script.uuid = otherUuid;
         if (job == QLatin1String("uuid")) {
             script.answerUuid = script.uuid;
             script.identity = false;  // the uuid alone shows it

@@ -82,6 +82,13 @@ public:
         bool identity = true;
         int createdShiftS = 0;  // its time-at-creation after the Create-Job came
         QByteArray uuid = "urn:uuid:6b1d1d0e-7a0c-3b7e-5c2f-0a9d3c4e5f61";
+        // The job-uuid of the job the Create-Job made, as the question for it
+        // on the creating connection before the document tells it (the
+        // uuid above is that of the job the number names later, which a
+        // restarted scheduler gives to another job); Silent: that question
+        // is never answered; None: the answer gives no job-uuid.
+        enum class UuidAnswer { Answer, None, Silent } uuidAnswer = UuidAnswer::Answer;
+        QByteArray createdUuid = "urn:uuid:6b1d1d0e-7a0c-3b7e-5c2f-0a9d3c4e5f61";
         // Not empty: the answer to Create-Job gives this job-uuid (CUPS 2.4
         // gives none).
         QByteArray answerUuid;
@@ -112,7 +119,9 @@ public:
         for (int fd : m_fillers) ::close(fd);
     }
     quint16 port() const { return m_port; }
-    // "Create-Job", "Send-Document 7", "Get-Job-Attributes 7", "Cancel-Job 7", in order.
+    // "Create-Job", "Get-Job-Attributes 7 (job-uuid)" (the question for the
+    // job's uuid alone), "Send-Document 7", "Get-Job-Attributes 7",
+    // "Cancel-Job 7", in order.
     QStringList requests() const
     {
         std::lock_guard<std::mutex> l(m_m);
@@ -233,7 +242,9 @@ private:
         case 0x0008:
             return QStringLiteral("Cancel-Job %1").arg(r.job);
         case 0x0009:
-            return QStringLiteral("Get-Job-Attributes %1").arg(r.job);
+            return QStringLiteral("Get-Job-Attributes %1").arg(r.job) +
+                   (r.attributes.value("requested-attributes") == "job-uuid" ? QStringLiteral(" (job-uuid)")
+                                                                             : QString());
         default:
             return QStringLiteral("operation %1").arg(r.op);
         }
@@ -286,6 +297,13 @@ private:
             return send(fd, response(r, {}));
         case 0x0009:  // Get-Job-Attributes
             record(name(r));
+            if (name(r).endsWith(QLatin1String("(job-uuid)")) && documents().isEmpty()) {
+                using U = Script::UuidAnswer;
+                if (m_script.uuidAnswer == U::Silent) return pause(-1);
+                QList<QByteArray> a{integer(0x21, "job-id", kJob)};
+                if (m_script.uuidAnswer == U::Answer) a << attribute(0x45, "job-uuid", m_script.createdUuid);
+                return answerLate(fd, response(r, a), name(r), 0);
+            }
             if (m_script.jobState != JobState::Answer) return pause(-1);
             return answerLate(fd, response(r, jobAttributes()), name(r), m_script.questionDelayMs);
         case 0x0008:  // Cancel-Job
