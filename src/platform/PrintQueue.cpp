@@ -283,6 +283,13 @@ std::shared_ptr<Exchange>& leftBehind()
     static auto* x = new std::shared_ptr<Exchange>();
     return *x;
 }
+// The run the window's thread waits for now: the end can come from inside
+// that wait (the toolkit exits when the X server goes away).
+std::shared_ptr<Exchange>& underWay()
+{
+    static auto* x = new std::shared_ptr<Exchange>();
+    return *x;
+}
 
 struct RunEnd {
     bool ended = false;         // the work ended, or settled its outcome, in time
@@ -324,7 +331,9 @@ RunEnd runExchanges(int timeoutSeconds, std::function<void(Link&)> work)
         --g_workers;
         return result;
     }
+    underWay() = x;
     result.ended = awaitEnd(*x, qint64(timeoutMs) + kGraceMs, true, true);
+    underWay().reset();
     std::lock_guard<std::mutex> l(x->m);
     if (!x->done) previous = x;
     result.outcome = x->outcome;
@@ -638,7 +647,7 @@ LeftPrint leftOf(const Exchange& x)
 // time-out: no request follows, and the job it made is cancelled).
 std::shared_ptr<Exchange> runAtEnd(bool giveUp)
 {
-    for (const std::shared_ptr<Exchange>& x : {leftBehind()}) {
+    for (const std::shared_ptr<Exchange>& x : {leftBehind(), underWay()}) {
         if (!x) continue;
         std::lock_guard<std::mutex> l(x->m);
         if (x->done) continue;

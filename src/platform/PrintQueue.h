@@ -66,8 +66,9 @@ public:
 };
 
 // The end of the program, however it comes (the event loop's end, an end
-// signal that ends it at once, an exit from inside the toolkit): a print
-// given up on may have left a job whose number is still to come, or
+// signal that ends it at once, an exit from inside the toolkit, also one
+// from inside the window's wait for a print): a print given up on, or one
+// still under way, may have left a job whose number is still to come, or
 // whose cancel is under way. This waits for it within one deadline for the
 // number, the cancel and its confirmation (at most twice timeoutSeconds),
 // says on standard error what it waits for and how long at most, and once

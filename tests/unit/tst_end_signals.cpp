@@ -639,6 +639,44 @@ private slots:
         // Frozen: nothing answered after the number, so the fate is unknown.
         if (frozen) QVERIFY2(unknown, errors.constData());
     }
+
+    // The X server goes away while the window still waits for the
+    // Create-Job's answer (its end signals held): the toolkit ends the
+    // program from inside that wait. That run counts as one left behind: the
+    // end says what it waits for, waits for the number, and cancels the job,
+    // which gets no document.
+    void displayGoneDuringThePrintsWait()
+    {
+        VX_NEED(vxtest::lackOfLoopback());
+        Child server;
+        QStringList display;
+        startXServer(server, display);
+        if (display.isEmpty()) return;
+        vxtest::FakeScheduler::Script script;
+        script.createJobHeld = true;
+        vxtest::FakeScheduler fake(script);
+        QVERIFY(fake.port());
+        Rig rig;
+        // A time-out long enough that the window still waits when the X
+        // server goes.
+        QVERIFY(rig.writeSettings("IFTimeOut= 30\r\nInterface=Driver\r\n"));
+        QVERIFY(rig.start("print", display + QStringList{QStringLiteral("CUPS_SERVER=127.0.0.1:%1").arg(fake.port())}));
+        QVERIFY2(vxtest::waitFor([&] { return fake.requests().contains("Create-Job") || rig.program.poll(); }, 30000),
+                 qPrintable(rig.reported().join(", ")));
+        QVERIFY(!rig.program.poll());
+        ::kill(server.pid, SIGKILL);
+        QVERIFY(server.waitEnded(5000));
+        // The number once the end has said it waits for it.
+        QVERIFY2(vxtest::waitFor([&] { return statedBound(readFile(rig.errors())) > 0 || rig.program.poll(); }, 30000),
+                 readFile(rig.errors()).constData());
+        fake.releaseCreateJob();
+        QVERIFY(rig.program.waitEnded(3 * 60 * 1000));
+        QVERIFY(WIFEXITED(rig.program.status));
+        const QByteArray errors = readFile(rig.errors());
+        QVERIFY2(statedBound(errors) > 0 && statedBound(errors) <= 2 * 30, errors.constData());
+        QVERIFY2(fake.requests().contains("Cancel-Job 7"), qPrintable(fake.requests().join(", ")));
+        QVERIFY(fake.documents().isEmpty());
+    }
 };
 
 QTEST_MAIN(TestEndSignals)

@@ -57,6 +57,8 @@ public:
     enum class JobState { Answer, Silent, Gone };
     struct Script {
         int createJobDelayMs = 0;
+        // The answer to Create-Job waits until releaseCreateJob().
+        bool createJobHeld = false;
         // After the answer to Create-Job the scheduler answers nothing more,
         // on any connection (hung).
         bool frozenAfterNumber = false;
@@ -133,7 +135,14 @@ public:
         std::lock_guard<std::mutex> l(m_m);
         return m_answered;
     }
-
+    void releaseCreateJob()
+    {
+        {
+            std::lock_guard<std::mutex> l(m_m);
+            m_released = true;
+        }
+        m_changed.notify_all();
+    }
     QList<QByteArray> documents() const
     {
         std::lock_guard<std::mutex> l(m_m);
@@ -199,6 +208,13 @@ private:
         }
     }
 
+    // Until releaseCreateJob(); false when the scheduler is stopped.
+    bool held()
+    {
+        std::unique_lock<std::mutex> l(m_m);
+        m_changed.wait(l, [this] { return m_stop || m_released; });
+        return !m_stop;
+    }
     bool frozen()
     {
         std::lock_guard<std::mutex> l(m_m);
@@ -267,6 +283,7 @@ private:
                 m_createdAt = QDateTime::currentSecsSinceEpoch();
             }
             if (!pause(m_script.createJobDelayMs)) return false;
+            if (m_script.createJobHeld && !held()) return false;
             QList<QByteArray> job{integer(0x21, "job-id", kJob),
                                   attribute(0x45, "job-uri", "ipp://localhost/jobs/" + QByteArray::number(kJob))};
             if (!m_script.answerUuid.isEmpty()) job << attribute(0x45, "job-uuid", m_script.answerUuid);
@@ -544,6 +561,7 @@ private:
     std::vector<std::thread> m_threads;  // one a connection; the acceptor's until it ends
     QStringList m_requests;
     QStringList m_answered;
+    bool m_released = false;
     bool m_frozen = false;
     QList<QByteArray> m_documents;
     QMap<QByteArray, QByteArray> m_created;  // what the Create-Job asked
