@@ -372,9 +372,32 @@ namespace {
 void BoxWaitsAfterEndSignal()
 {
     if (g_life.settingsPending) SaveINIFileWithoutWindow();
-    std::fputs("VELNORIX: a message box waits for an answer; the program ends once it is answered, "
-               "or at once on another end signal.\n",
+    // Another signal ends the program at once unless a print left behind
+    // is still to be waited for; then that wait comes first, and says so.
+    if (const int left = PrintLeftBehindSeconds(Common.IfTimeOut); left > 0)
+        std::fprintf(stderr,
+                     "VELNORIX: a message box waits for an answer; the program ends once it is answered, "
+                     "or on another end signal after at most %d s for the printing system's answer "
+                     "about a job it left.\n",
+                     left);
+    else
+        std::fputs("VELNORIX: a message box waits for an answer; the program ends once it is answered, "
+                   "or at once on another end signal.\n",
+                   stderr);
+    std::fflush(stderr);
+}
+
+// An end signal held while an operation works: said once, when the first
+// one comes. An operation sends all its data at the line's pace and may
+// open boxes of its own, so no bound can be given for it.
+void EndWaitsForOperation()
+{
+    static bool said = false;
+    if (std::exchange(said, true)) return;
+    std::fputs("VELNORIX: the program ends once the operation under way is over; how long that takes "
+               "cannot be told beforehand (it sends all of its data at the line's speed).\n",
                stderr);
+    std::fflush(stderr);
 }
 
 // Once an end signal is held, a box that opens (the operation's next step
@@ -415,7 +438,10 @@ void EndSignal(int sig)
     if (!modal || OperationWorksUnderWindow(modal)) {
         if (modal) g_life.endDialog = modal;
         if (!Main().unloaded()) Main().close();
-        if (RequestHeld(HeldRequest::Close)) WatchBoxesAfterEndSignal();
+        if (RequestHeld(HeldRequest::Close)) {
+            EndWaitsForOperation();
+            WatchBoxesAfterEndSignal();
+        }
         return;
     }
     // A box waits for an answer (or a dialog for its user, no handler

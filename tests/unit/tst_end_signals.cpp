@@ -160,6 +160,11 @@ const QStringList kOffscreen{"QT_QPA_PLATFORM=offscreen"};
 // 2 s for the number, 2 s more for the cancel and its confirmation).
 constexpr const char* kLeftJobLine =
     "VELNORIX: waiting up to 4 s for the printing system's answer about a job it left, to cancel it\n";
+// What it says when an end signal comes during an operation (no bound can
+// be given for one).
+constexpr const char* kOperationLine =
+    "VELNORIX: the program ends once the operation under way is over; how long that takes cannot be told "
+    "beforehand (it sends all of its data at the line's speed).\n";
 // What it says once that wait is over and the job's fate is not known.
 constexpr const char* kFateUnknown = "VELNORIX: the printing system did not confirm within ";
 
@@ -259,6 +264,8 @@ private slots:
         QVERIFY(WIFSIGNALED(rig.program.status));
         QCOMPARE(WTERMSIG(rig.program.status), SIGTERM);
         QVERIFY(readFile(rig.settings()).contains("MemSW1=10000000"));
+        // The wait was said, with no bound it could not keep.
+        QCOMPARE(readFile(rig.errors()).count(kOperationLine), 1);
     }
 
     // A logout during an NV image registration, which runs under a window
@@ -302,6 +309,8 @@ private slots:
         QVERIFY(rig.settingsRewritten());
         const QByteArray written = readFile(rig.settings());
         QVERIFY2(written.contains("IFTimeOut= 10\r\n"), written.constData());
+        // Said once, for the first signal.
+        QCOMPARE(readFile(rig.errors()).count(kOperationLine), 1);
     }
 
     // A user-font registration gives itself 3 s more; a signal during it is
@@ -557,9 +566,9 @@ private slots:
             if (display.isEmpty()) return;
         }
         vxtest::FakeScheduler::Script script;
-        // The box opens as the 2 s time-out ends; the number comes a second
-        // after the end began.
-        script.createJobDelayMs = 3200;
+        // The box opens as the 2 s time-out ends; the number comes once the
+        // end has said that it waits for it.
+        script.createJobHeld = true;
         vxtest::FakeScheduler fake(script);
         QVERIFY(fake.port());
         Rig rig;
@@ -571,10 +580,20 @@ private slots:
             QVERIFY(server.waitEnded(5000));
         } else {
             ::kill(rig.program.pid, SIGTERM);
-            QTest::qWait(100);
+            // The box's line says what another signal waits for.
+            QVERIFY2(vxtest::waitFor([&] { return readFile(rig.errors()).contains("a message box waits"); }, 30000),
+                     readFile(rig.errors()).constData());
+            const QByteArray said = readFile(rig.errors());
+            QVERIFY2(said.contains("or on another end signal after at most 4 s for the printing system's answer "
+                                   "about a job it left.\n"),
+                     said.constData());
+            QVERIFY2(!said.contains("at once"), said.constData());
             ::kill(rig.program.pid, SIGHUP);
         }
-        QVERIFY(rig.program.waitEnded(15000));
+        QVERIFY2(vxtest::waitFor([&] { return statedBound(readFile(rig.errors())) > 0 || rig.program.poll(); }, 30000),
+                 readFile(rig.errors()).constData());
+        fake.releaseCreateJob();
+        QVERIFY(rig.program.waitEnded(3 * 60 * 1000));
         if (displayGone) {
             QVERIFY(WIFEXITED(rig.program.status));
         } else {
