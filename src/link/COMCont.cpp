@@ -283,6 +283,7 @@ void COMSendHex(const QString& HexData)
         const MsgBoxResult answer = MsgBox(COMSendErrorText(r, portLines, retry),
                                            vbYesNo | vbExclamation | vbDefaultButton2, QStringLiteral("Send Error!"));
         if (retry == FailedTryRetry::ReopenOnly) {
+            Common.FrameLost = true;
             if (answer == vbYes) COMOpen();
             else com.setPortOpen(false);
             break;

@@ -3,6 +3,7 @@
 
 #include "graphics/DlgNVBI.h"
 #include "hrv450/simulator.h"
+#include "link/COMCont.h"
 #include "link/Dispatch.h"
 #include "link/LinkControl.h"
 #include "link/LinkPanels.h"
@@ -698,6 +699,69 @@ private slots:
             QVERIFY2(!c.value("effect").toString().startsWith(QLatin1String("refused")) &&
                          c.value("effect").toString() != QLatin1String("unknown"),
                      qPrintable(c.value("hex").toString()));
+    }
+
+    // The memory-switch write's model query goes with its device (the
+    // printer switched off in the send): "Send Error!" said the operation
+    // fails, so it ends there. No model question follows, and the printer
+    // that is back when Yes opens the port gets nothing more of it.
+    void lostModelQueryEndsTheOperation_data()
+    {
+        QTest::addColumn<bool>("japanese");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Yes") << false << int(vbYes);
+        QTest::newRow("Yes, ja") << true << int(vbYes);
+        QTest::newRow("No") << false << int(vbNo);
+        QTest::newRow("No, ja") << true << int(vbNo);
+    }
+    void lostModelQueryEndsTheOperation()
+    {
+        QFETCH(bool, japanese);
+        QFETCH(int, answer);
+        PullablePort port(japanese);
+        Program& p = *port.program;
+        MainWindow& m = p.window();
+        QVERIFY(m.MSComm().PortOpen());
+        hrv450::Simulator sim;  // the printer once it is back
+        // The line holds before the query, so that the query is still on its
+        // way when the device goes.
+        port.far->sendXoff();
+        QVERIFY(vxtest::waitFor([&] { return port.far->stopped; }, 5000));
+        QTimer pull;
+        pull.setInterval(1);
+        QObject::connect(&pull, &QTimer::timeout, [&] {
+            if (!COMFrameOnItsWay()) return;
+            pull.stop();
+            port.pull();
+        });
+        pull.start();
+        bool back = false;
+        WhileBoxWaits user(QStringLiteral("Send Error!"), [&] {
+            QString slave;
+            back = sim.startPty(&slave) && pointLink(port.link, slave);
+        });
+        MemSwTab& t = m.memsw;
+        t.CmdMemSW1[0]->click();  // 1-1 ON in the view
+        // Were the model question asked, Yes would go on.
+        p.boxes.script = {vbOK, MsgBoxResult(answer), vbYes};
+        t.CmdMemSW[3]->click();
+        pull.stop();
+
+        QVERIFY(back);
+        QCOMPARE(p.boxes.titles(), (QStringList{"MemSW Data", "Send Error!"}));
+        QCOMPARE(p.boxes.boxes[1].text,
+                 goneSendErrorText(japanese, port.link + ": " + QString::fromLocal8Bit(std::strerror(EIO))));
+        QVERIFY(Common.CancelFlag);
+        QCOMPARE(m.MSComm().PortOpen(), answer == vbYes);
+        QCOMPARE(port.far->received, QByteArray());  // the held line let nothing through
+        // A frame has gone when the send returns: the printer reads what it
+        // got at its next look.
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        QCOMPARE(sim.logLines(), QStringList{});
+        QCOMPARE(sim.ptyPendingBytes(), qsizetype(0));
+        QCOMPARE(sim.state().memSwitchText(1), QStringLiteral("00000000"));
+        QVERIFY(t.LblMemSWComment->text().isEmpty());
+        QVERIFY(m.isEnabled());
     }
 
     // Another program holds the port (here by the lock that a second
