@@ -215,14 +215,15 @@ struct PullablePort {
         QFile::remove(link);
     }
     // Once the far end took `after` bytes it holds the line; once the line
-    // holds, the device is pulled and then runs.
+    // holds, the device is pulled (from the event loop, not inside the far
+    // end's own read) and then runs.
     void pullOnceHeld(int after, std::function<void()> then = {})
     {
         far->onData = [this, after, then] {
             if (far->received.size() >= after && !far->stopped) far->sendXoff();
             if (!far->stopped || pulling) return;
             pulling = true;
-            QTimer::singleShot(50, [this, then] {
+            QTimer::singleShot(0, [this, then] {
                 pull();
                 if (then) then();
             });
