@@ -410,7 +410,7 @@ private slots:
         QCOMPARE(Common.IfTimeOut, 7);
 
         QByteArray frame;
-        const QString hex = longFrame(&frame);
+        longFrame(&frame);
         std::unique_ptr<FarEnd> second;
         first->received.clear();
         // Once the line holds, the device is pulled; a new one may appear at its path.
@@ -423,7 +423,7 @@ private slots:
         p.boxes.script = {MsgBoxResult(answer)};
         QElapsedTimer t;
         t.start();
-        SendHex(hex);
+        SendHex(QString::fromLatin1(frame.toHex().toUpper()));
         QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
 
         const QString reason = QString::fromLocal8Bit(std::strerror(EIO));
