@@ -1,6 +1,7 @@
 #include "COMCont.h"
 
 #include "Dispatch.h"
+#include "LinkControl.h"
 #include "link/core/HexCodec.h"
 #include "link/core/LineAccount.h"
 #include "link/core/PortFailure.h"
@@ -218,6 +219,8 @@ quint8 sendTry(SerialControl& com, LineAccount& account, const QByteArray& bytes
 }
 }  // namespace
 
+bool COMFrameOnItsWay() { return g_sending; }
+
 bool COMDSRHolding()
 {
     return g_sending ? g_sendDsr.load(std::memory_order_relaxed) : Main().MSComm().DSRHolding();
@@ -241,8 +244,10 @@ QString COMSendErrorText(quint8 code, const QString& portLines, FailedTryRetry r
              "The device went away during the send, so the rest of the data is not sent: the printer may hold part "
              "of it.") +
            QStringLiteral("\r\n");
-    msg += L("プリンターの電源を切って入れ直してから、操作をやり直してください。",
-             "Switch the printer off and on before running the operation again.") +
+    msg += L("プリンターの電源を切って入れ直してから、操作をやり直してください。「はい」なら、電源の入れ直しがこの回答の"
+             "前でも後でも、操作はまずポートを開き直します。",
+             "Switch the printer off and on, then run the operation again: with Yes, the operation opens the port "
+             "again first, whether the printer is switched off and on before or after this answer.") +
            QStringLiteral("\r\n");
     return msg + L("ポートを開き直しますか?", "Open the port again?");
 }
@@ -269,19 +274,45 @@ void COMSendHex(const QString& HexData)
         // the box names it and the system's reason, and the frame fails.
         // Yes opens the port again and sends nothing more, so that the
         // operation can be run again once the printer was switched off and
-        // on; one still gone gives the port box.
+        // on; one still gone gives the port box, and the next operation opens
+        // the port once the device is back. No leaves it closed, until the
+        // View menu opens it.
         const bool open = com.PortOpen();
         const FailedTryRetry retry = RetryAfterFailedTry(open);
         const QString portLines = open ? QString() : PortFailureLines(com.lastError(), 0, com.lastOpenDevice());
         const MsgBoxResult answer = MsgBox(COMSendErrorText(r, portLines, retry),
                                            vbYesNo | vbExclamation | vbDefaultButton2, QStringLiteral("Send Error!"));
-        if (answer != vbYes) break;
         if (retry == FailedTryRetry::ReopenOnly) {
-            COMOpen();
+            Common.FrameLost = true;
+            if (answer == vbYes) COMOpen();
+            else com.setPortOpen(false);
             break;
         }
+        if (answer != vbYes) break;
     }
     Common.CommError = true;
+}
+
+void COMOpenAgainIfBack()
+{
+    SerialControl& com = Main().MSComm();
+    // The monitor may not have looked since the line hung up (a long signal
+    // timing, a printer quick to come back): a call on it closes it now,
+    // before any byte of the frame is written to a dead line.
+    if (com.PortOpen()) (void)com.InBufferCount();
+    const SerialControl::LostDevice lost = com.lostDevice();
+    LostPortFacts f;
+    f.linkOpen = LinkIsOpen();
+    f.failedBefore = Common.CommError;
+    f.portOpen = com.PortOpen();
+    f.lostDevice = lost.device;
+    f.lostPort = lost.port;
+    f.configuredPort = Common.ComPort;
+    f.configuredDevice = com.deviceOfPort(Common.ComPort);
+    const SerialControl::PathDevice there = com.deviceAt(f.configuredDevice);
+    f.devicePresent = there.terminal;
+    f.pseudoTerminalNode = there.pseudoTerminalNode;
+    if (StepForLostPort(f) == LostPortStep::OpenAgain) COMOpen();
 }
 
 void COMReceive()

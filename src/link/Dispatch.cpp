@@ -28,6 +28,7 @@ void refuseClosedLink()
 void SendHex(const QString& HexData)
 {
     if (!LinkIsOpen()) refuseClosedLink();
+    if (Common.Interface == IfSerial) COMOpenAgainIfBack();
     if (Common.Interface == IfSerial && !Main().MSComm().PortOpen()) {
         Common.CommError = true;
         MsgBox(L("シリアルポートが開いていません。", "Serial port is not opening."), vbOKOnly | vbExclamation,

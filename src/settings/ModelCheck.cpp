@@ -22,6 +22,7 @@ void CheckModel()
     ReceiveData();
     Common.ReceiveBuffer.clear();
 
+    Common.FrameLost = false;
     SendHex(QStringLiteral("1D4901"));
     Wait(100);
     Common.RequestCode = 0;
@@ -34,6 +35,9 @@ void CheckModel()
     // The pointer must not stay an hourglass while the question waits.
     if (HasMain()) Main().setHourglass(false);
 
+    // The query went with its device: "Send Error!" said the operation
+    // fails, so it ends here, as every operation does after that box.
+    if (Common.FrameLost) return;
     if (ModelIdAccepted(Common.ReceiveBuffer)) {
         Common.CancelFlag = false;
         return;

@@ -3,8 +3,9 @@
 namespace vx {
 
 // Asks the printer for its model id (GS I 1). Only the HRV-450 passes;
-// for any other reply, or none, the user decides whether to go on. The
-// result is Common.CancelFlag (false: go on).
+// for any other reply, or none, the user decides whether to go on; a query
+// whose device went away in the send ends the operation without a question.
+// The result is Common.CancelFlag (false: go on).
 void CheckModel();
 
 // Whether the Set menu's Model ID Check item carries its check mark.

@@ -3,12 +3,16 @@
 
 #include "graphics/DlgNVBI.h"
 #include "hrv450/simulator.h"
+#include "link/COMCont.h"
 #include "link/Dispatch.h"
 #include "link/LinkControl.h"
 #include "link/LinkPanels.h"
 #include "platform/core/Clock.h"
+#include "platform/core/MsgBox.h"
 #include "platform/core/SerialControl.h"
+#include "settings/MemSwTab.h"
 #include "settings/OtherTab.h"
+#include "settings/core/MemSwFrames.h"
 #include "shell/Lifecycle.h"
 #include "shell/MainWindow.h"
 #include "shell/core/Common.h"
@@ -28,6 +32,8 @@
 #include <QtTest>
 
 #include <QFileInfo>
+#include <QJsonObject>
+#include <QLabel>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSocketNotifier>
@@ -83,13 +89,39 @@ QString goneSendErrorText(bool japanese, const QString& deviceLine)
         return QString::fromUtf8("データ送信に失敗しました。  Code= 2\r\nFailed to data sending\r\n") + deviceLine +
                QString::fromUtf8("\r\n送信中にデバイスが切断されたため、残りのデータは送信しません。"
                                  "プリンターはデータの一部を受け取っている可能性があります。\r\n"
-                                 "プリンターの電源を切って入れ直してから、操作をやり直してください。\r\n"
+                                 "プリンターの電源を切って入れ直してから、操作をやり直してください。「はい」なら、"
+                                 "電源の入れ直しがこの回答の前でも後でも、操作はまずポートを開き直します。\r\n"
                                  "ポートを開き直しますか?");
     return QStringLiteral("Failed to data sending.  Code= 2\r\nFailed to data sending\r\n") + deviceLine +
            QStringLiteral("\r\nThe device went away during the send, so the rest of the data is not sent: the "
                           "printer may hold part of it.\r\n"
-                          "Switch the printer off and on before running the operation again.\r\n"
+                          "Switch the printer off and on, then run the operation again: with Yes, the operation "
+                          "opens the port again first, whether the printer is switched off and on before or after "
+                          "this answer.\r\n"
                           "Open the port again?");
+}
+
+// Runs act when a box with the title shows, before the program's recorder
+// takes and answers it: what the user does while the box waits.
+struct WhileBoxWaits {
+    MsgBoxPresenter previous;
+    WhileBoxWaits(const QString& title, std::function<void()> act) : previous(msgBoxPresenter())
+    {
+        setMsgBoxPresenter([title, act = std::move(act), answer = previous](const MsgBoxRequest& r) {
+            if (r.title == title) act();
+            return answer(r);
+        });
+    }
+    ~WhileBoxWaits() { setMsgBoxPresenter(previous); }
+};
+
+// Everything the printer printed, in order.
+QByteArray printedBy(const hrv450::Simulator& sim)
+{
+    QByteArray out;
+    for (const QJsonObject& o : vxtest::simLog(sim))
+        if (o.value("family").toString() == QLatin1String("print")) out += o.value("text").toString().toLatin1();
+    return out;
 }
 
 // The far end of a serial device that can be pulled: a pseudo-terminal
@@ -149,6 +181,63 @@ bool pointLink(const QString& link, const QString& target)
     QFile::remove(fresh);
     return QFile::link(target, fresh) &&
            std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(link).constData()) == 0;
+}
+
+// The program on COM1, a link to a far end that can be pulled, at 38400
+// bit/s with XON/XOFF flow, so that the far end can hold the line before it
+// goes.
+struct PullablePort {
+    QTemporaryDir dir;
+    QString link = dir.filePath(QStringLiteral("ttyUSB0"));
+    std::unique_ptr<FarEnd> far = std::make_unique<FarEnd>();
+    std::unique_ptr<Program> program;
+    bool pulling = false;
+
+    explicit PullablePort(bool japanese)
+    {
+        if (!pointLink(link, far->slave)) qFatal("cannot link %s", qPrintable(link));
+        ProgramOptions o;
+        o.japanese = japanese;
+        o.site << "COM1=" + link;
+        program = std::make_unique<Program>(std::move(o));
+        Common.ComBaud = 384;
+        Common.ComCont = 1;
+        window().MnuViewCloseSignal->trigger();
+        window().MnuViewOpenSignal->trigger();
+        program->boxes.clear();
+    }
+    MainWindow& window() { return program->window(); }
+    // The device goes away: what is on its way is read first, and its name
+    // goes with it.
+    void pull()
+    {
+        far->hangUp();
+        QFile::remove(link);
+    }
+    // Once the far end took `after` bytes it holds the line; once the line
+    // holds, the device is pulled (from the event loop, not inside the far
+    // end's own read) and then runs.
+    void pullOnceHeld(int after, std::function<void()> then = {})
+    {
+        far->onData = [this, after, then] {
+            if (far->received.size() >= after && !far->stopped) far->sendXoff();
+            if (!far->stopped || pulling) return;
+            pulling = true;
+            QTimer::singleShot(0, [this, then] {
+                pull();
+                if (then) then();
+            });
+        };
+    }
+};
+
+// A frame of 3000 bytes: ESC @ and text.
+QString longFrame(QByteArray* bytes = nullptr)
+{
+    QByteArray frame("\x1b\x40");
+    for (int i = 0; frame.size() < 3000; ++i) frame.append(char(0x20 + i % 90));
+    if (bytes) *bytes = frame;
+    return QString::fromLatin1(frame.toHex().toUpper());
 }
 }  // namespace
 
@@ -312,43 +401,24 @@ private slots:
         QFETCH(bool, japanese);
         QFETCH(bool, comesBack);
         QFETCH(int, answer);
-        QTemporaryDir dir;
-        const QString link = dir.filePath(QStringLiteral("ttyUSB0"));
-        auto first = std::make_unique<FarEnd>();
-        QVERIFY(pointLink(link, first->slave));
-        ProgramOptions o;
-        o.japanese = japanese;
-        o.site << "COM1=" + link;
-        Program p(std::move(o));
+        PullablePort port(japanese);
+        Program& p = *port.program;
         MainWindow& m = p.window();
-        // XON/XOFF flow, so that the far end can hold the line before it goes.
-        Common.ComBaud = 384;
-        Common.ComCont = 1;
-        m.MnuViewCloseSignal->trigger();
-        m.MnuViewOpenSignal->trigger();
+        const QString& link = port.link;
+        FarEnd* first = port.far.get();
         QVERIFY(m.MSComm().PortOpen());
         QCOMPARE(Common.IfTimeOut, 7);
-        p.boxes.clear();
 
-        QByteArray frame("\x1b\x40");
-        for (int i = 0; frame.size() < 3000; ++i) frame.append(char(0x20 + i % 90));
+        QByteArray frame;
+        longFrame(&frame);
         std::unique_ptr<FarEnd> second;
         first->received.clear();
         // Once the line holds, the device is pulled; a new one may appear at its path.
-        const auto pull = [&] {
-            first->hangUp();
-            QFile::remove(link);
+        port.pullOnceHeld(200, [&] {
             if (!comesBack) return;
             second = std::make_unique<FarEnd>();
             if (!pointLink(link, second->slave)) second.reset();
-        };
-        bool pulling = false;
-        first->onData = [&] {
-            if (first->received.size() >= 200 && !first->stopped) first->sendXoff();
-            if (!first->stopped || pulling) return;
-            pulling = true;
-            QTimer::singleShot(50, pull);
-        };
+        });
         Common.CommError = false;
         p.boxes.script = {MsgBoxResult(answer)};
         QElapsedTimer t;
@@ -493,6 +563,206 @@ private slots:
             query(QStringLiteral("1D4901"), 0);
             QCOMPARE(Common.ReceiveBuffer, QStringLiteral("75"));
         }
+    }
+
+    // A printer with its own USB serial port goes away in the middle of a
+    // frame, and the user switches it off and on as the "Send Error!" box
+    // says, in either order with Yes: while the box waits (the device is back
+    // when Yes opens the port), during Yes (the port box: the device is not
+    // back yet), or after Yes (the restart takes the device away again while
+    // the program is idle, whether the monitor sees it or not). The next
+    // operation reaches the printer, its frames whole, without a trip to the
+    // View menu; where another program holds the device that is back, the
+    // port box says so and nothing is sent.
+    void restartedPrinterIsReachedAgain_data()
+    {
+        QTest::addColumn<bool>("japanese");
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("restart, then Yes: memory switches") << false << "restart, Yes" << "memsw";
+        QTest::newRow("restart, then Yes: raw send, ja") << true << "restart, Yes" << "raw";
+        QTest::newRow("Yes during the restart: memory switches") << false << "Yes during" << "memsw";
+        QTest::newRow("Yes during the restart: raw send, ja") << true << "Yes during" << "raw";
+        QTest::newRow("Yes, then restart: memory switches") << false << "Yes, restart" << "memsw";
+        QTest::newRow("Yes, then restart: raw send") << false << "Yes, restart" << "raw";
+        QTest::newRow("Yes, then restart: memory switches, ja") << true << "Yes, restart" << "memsw";
+        QTest::newRow("Yes, then a restart the monitor missed: raw send") << false << "Yes, unseen restart"
+                                                                          << "raw";
+        QTest::newRow("Yes, then restart: held by another program") << false << "Yes, restart" << "held";
+    }
+    void restartedPrinterIsReachedAgain()
+    {
+        QFETCH(bool, japanese);
+        QFETCH(QString, order);
+        QFETCH(QString, next);
+        PullablePort port(japanese);
+        Program& p = *port.program;
+        MainWindow& m = p.window();
+        const QString& link = port.link;
+        hrv450::Simulator sim;  // the printer once it is back
+        sim.setRestartMs(100);
+
+        // The device comes back as the simulated printer, on a pty of its
+        // own (a restart: what it held of a command is gone), under its name.
+        const auto comeBack = [&](bool named) {
+            QString slave;
+            return sim.startPty(&slave) && (!named || pointLink(link, slave));
+        };
+        QByteArray frame;
+        const QString hex = longFrame(&frame);
+        port.pullOnceHeld(200);
+        {
+            const bool backAtTheBox = order != QLatin1String("Yes during");
+            bool back = !backAtTheBox;
+            WhileBoxWaits user(QStringLiteral("Send Error!"), [&] {
+                if (backAtTheBox) back = comeBack(true);
+            });
+            Common.CommError = false;
+            p.boxes.script = {vbYes};
+            SendHex(hex);
+            QVERIFY(back);
+        }
+        const QString eio = link + ": " + QString::fromLocal8Bit(std::strerror(EIO));
+        QCOMPARE(p.boxes.titles().value(0), QStringLiteral("Send Error!"));
+        QCOMPARE(p.boxes.boxes[0].text, goneSendErrorText(japanese, eio));
+        QVERIFY(frame.startsWith(port.far->received));
+        QVERIFY(port.far->received.size() < frame.size());
+        QVERIFY(Common.CommError);
+
+        if (order == QLatin1String("Yes during")) {
+            QCOMPARE(p.boxes.titles(), (QStringList{"Send Error!", "Port ERROR!"}));
+            QVERIFY(!m.MSComm().PortOpen());
+            QVERIFY(comeBack(true));
+        } else {
+            QCOMPARE(p.boxes.titles(), QStringList{"Send Error!"});
+            QVERIFY(m.MSComm().PortOpen());
+            QCOMPARE(sim.logLines(), QStringList{});  // nothing of the rest
+        }
+        if (order.startsWith(QLatin1String("Yes, "))) {
+            // The restart while the program is idle: the device goes, and
+            // is back under its name.
+            const bool seen = order == QLatin1String("Yes, restart");
+            if (!seen) m.TmrIFSignal->stop();  // no look of the monitor in between
+            QVERIFY(QFile::remove(link));
+            QVERIFY(comeBack(false));
+            if (seen) QVERIFY(vxtest::waitFor([&] { return !m.MSComm().PortOpen(); }, 5000));
+            QVERIFY(pointLink(link, sim.ptySlavePath()));
+        }
+        int holder = -1;
+        const auto release = qScopeGuard([&] {
+            if (holder >= 0) ::close(holder);
+        });
+        if (next == QLatin1String("held")) {
+            holder = ::open(QFile::encodeName(sim.ptySlavePath()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+            QVERIFY(holder >= 0);
+            QCOMPARE(flock(holder, LOCK_EX | LOCK_NB), 0);
+        }
+        p.boxes.clear();
+
+        if (next == QLatin1String("raw") || next == QLatin1String("held")) {
+            OtherTab& t = m.other;
+            t.ChkSendDataHex->setChecked(false);
+            t.ChkSendDataAddLF->setChecked(true);
+            t.TxtSendData->setText(QStringLiteral("HRV-450 is back"));
+            t.CboTestPrnRepeat->setCurrentIndex(2);
+            t.CmdSendData->click();
+        }
+        if (next == QLatin1String("held")) {
+            QCOMPARE(p.boxes.titles(), (QStringList{"Port ERROR!", "Serial Port"}));
+            QCOMPARE(p.boxes.boxes[0].text, QStringLiteral("COM port was not opened.\r\n") + link +
+                                                 QStringLiteral(": in use by another program"));
+            QCOMPARE(p.boxes.boxes[1].text, QString::fromUtf8(serialPortText(japanese)));
+            QVERIFY(!m.MSComm().PortOpen());
+            QCOMPARE(sim.logLines(), QStringList{});
+            // Once the other program let go, the next operation opens it.
+            ::close(holder);
+            holder = -1;
+            p.boxes.clear();
+            m.other.CmdSendData->click();
+        }
+        if (next == QLatin1String("memsw")) {
+            MemSwTab& t = m.memsw;
+            t.CmdMemSW1[0]->click();  // 1-1 ON in the view
+            p.boxes.script = {vbOK};
+            t.CmdMemSW[3]->click();
+            QCOMPARE(p.boxes.titles(), QStringList{"MemSW Data"});
+            QCOMPARE(sim.state().memSwitchText(1), QStringLiteral("10000000"));
+            QCOMPARE(t.LblMemSWComment->text(), QString::fromLatin1(kMemSwSentText));
+            QCOMPARE(vxtest::simHexOf(sim, QStringLiteral("GS I")), QStringList{"1D4901"});
+        } else {
+            QVERIFY2(p.boxes.boxes.isEmpty(), qPrintable(p.boxes.titles().join(',')));
+            const QByteArray whole = QByteArray("HRV-450 is back\n").repeated(3);
+            QVERIFY(vxtest::waitFor([&] { return printedBy(sim) == whole; }, 5000));
+        }
+        QVERIFY(!Common.CommError);
+        QVERIFY(m.MSComm().PortOpen());
+        for (const QJsonObject& c : vxtest::simLog(sim))
+            QVERIFY2(!c.value("effect").toString().startsWith(QLatin1String("refused")) &&
+                         c.value("effect").toString() != QLatin1String("unknown"),
+                     qPrintable(c.value("hex").toString()));
+    }
+
+    // The memory-switch write's model query goes with its device (the
+    // printer switched off in the send): "Send Error!" said the operation
+    // fails, so it ends there. No model question follows, and the printer
+    // that is back when Yes opens the port gets nothing more of it.
+    void lostModelQueryEndsTheOperation_data()
+    {
+        QTest::addColumn<bool>("japanese");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Yes") << false << int(vbYes);
+        QTest::newRow("Yes, ja") << true << int(vbYes);
+        QTest::newRow("No") << false << int(vbNo);
+        QTest::newRow("No, ja") << true << int(vbNo);
+    }
+    void lostModelQueryEndsTheOperation()
+    {
+        QFETCH(bool, japanese);
+        QFETCH(int, answer);
+        PullablePort port(japanese);
+        Program& p = *port.program;
+        MainWindow& m = p.window();
+        QVERIFY(m.MSComm().PortOpen());
+        hrv450::Simulator sim;  // the printer once it is back
+        // The line holds before the query, so that the query is still on its
+        // way when the device goes.
+        port.far->sendXoff();
+        QVERIFY(vxtest::waitFor([&] { return port.far->stopped; }, 5000));
+        QTimer pull;
+        pull.setInterval(1);
+        QObject::connect(&pull, &QTimer::timeout, [&] {
+            if (!COMFrameOnItsWay()) return;
+            pull.stop();
+            port.pull();
+        });
+        pull.start();
+        bool back = false;
+        WhileBoxWaits user(QStringLiteral("Send Error!"), [&] {
+            QString slave;
+            back = sim.startPty(&slave) && pointLink(port.link, slave);
+        });
+        MemSwTab& t = m.memsw;
+        t.CmdMemSW1[0]->click();  // 1-1 ON in the view
+        // Were the model question asked, Yes would go on.
+        p.boxes.script = {vbOK, MsgBoxResult(answer), vbYes};
+        t.CmdMemSW[3]->click();
+        pull.stop();
+
+        QVERIFY(back);
+        QCOMPARE(p.boxes.titles(), (QStringList{"MemSW Data", "Send Error!"}));
+        QCOMPARE(p.boxes.boxes[1].text,
+                 goneSendErrorText(japanese, port.link + ": " + QString::fromLocal8Bit(std::strerror(EIO))));
+        QVERIFY(Common.CancelFlag);
+        QCOMPARE(m.MSComm().PortOpen(), answer == vbYes);
+        QCOMPARE(port.far->received, QByteArray());  // the held line let nothing through
+        // A frame has gone when the send returns: the printer reads what it
+        // got at its next look.
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        QCOMPARE(sim.logLines(), QStringList{});
+        QCOMPARE(sim.ptyPendingBytes(), qsizetype(0));
+        QCOMPARE(sim.state().memSwitchText(1), QStringLiteral("00000000"));
+        QVERIFY(t.LblMemSWComment->text().isEmpty());
+        QVERIFY(m.isEnabled());
     }
 
     // Another program holds the port (here by the lock that a second

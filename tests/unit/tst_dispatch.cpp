@@ -341,7 +341,9 @@ private slots:
                                 "/dev/ttyS0: Input/output error\r\n"
                                 "The device went away during the send, so the rest of the data is not sent: the "
                                 "printer may hold part of it.\r\n"
-                                "Switch the printer off and on before running the operation again.\r\n"
+                                "Switch the printer off and on, then run the operation again: with Yes, the "
+                                "operation opens the port again first, whether the printer is switched off and on "
+                                "before or after this answer.\r\n"
                                 "Open the port again?"));
         QVERIFY(Common.CommError);
         QCOMPARE(bool(r.serial->isOpen), answer == vbYes);

@@ -321,6 +321,82 @@ private slots:
         QVERIFY(r.w().isEnabled());
     }
 
+    // The model query's frame fails with its device gone (a printer with its
+    // own USB serial port switched off in the send): "Send Error!" said the
+    // operation fails, so the check asks nothing and the operation ends,
+    // whether Yes opened the port again or No left it closed, and nothing
+    // more goes to the port.
+    void lostModelQueryEndsTheOperation_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("japanese");
+        QTest::addColumn<int>("answer");
+        for (int i = 0; i < guardedOperations().size(); ++i) {
+            const QByteArray name = guardedOperations()[i].name;
+            QTest::newRow(name + ", Yes") << i << false << int(vbYes);
+            QTest::newRow(name + ", Yes, ja") << i << true << int(vbYes);
+        }
+        QTest::newRow("memory switches, read, No") << 0 << false << int(vbNo);
+    }
+    void lostModelQueryEndsTheOperation()
+    {
+        QFETCH(int, row);
+        QFETCH(bool, japanese);
+        QFETCH(int, answer);
+        const Guarded& g = guardedOperations()[row];
+        Rig r(japanese);
+        QByteArray took;
+        r.onByte = [&] {
+            if (!took.isEmpty() || !r.serial->written.endsWith(QByteArray("\x1d\x49"))) return;
+            took = r.serial->written;
+            r.serial->isOpen = false;
+            r.serial->error = QStringLiteral("/dev/ttyS0: Input/output error");
+        };
+        // Were the model question asked, Yes would go on.
+        r.program->boxes.script << g.confirm << MsgBoxResult(answer) << vbYes;
+        g.run(r.w());
+
+        QVERIFY(!took.isEmpty());
+        const QStringList titles = r.program->boxes.titles();
+        QCOMPARE(titles.size(), g.confirm.size() + 1);
+        QCOMPARE(titles.last(), QStringLiteral("Send Error!"));
+        QVERIFY(Common.CancelFlag);
+        QVERIFY(Common.CommError);
+        QCOMPARE(bool(r.serial->isOpen), answer == vbYes);
+        QVERIFY(r.serial->written.startsWith(took));
+        QVERIFY2(r.serial->written.size() <= took.size() + 1, r.serial->written.toHex().constData());
+        QVERIFY(r.w().isEnabled());
+    }
+
+    // Other failures of the model query leave the port open: the question
+    // is asked, as for no reply at all.
+    void otherFailuresStillAsk_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("japanese");
+        QTest::newRow("busy printer, No") << "busy" << false;
+        QTest::newRow("busy printer, No, ja") << "busy" << true;
+        QTest::newRow("time-out, No") << "stuck" << false;
+    }
+    void otherFailuresStillAsk()
+    {
+        QFETCH(QString, failure);
+        QFETCH(bool, japanese);
+        Rig r(japanese);
+        Common.IfTimeOut = 1;
+        if (failure == QLatin1String("busy")) r.serial->dsr = false;
+        else r.serial->stuckOutput = true;
+        r.program->boxes.script << vbNo << vbYes;
+        CheckModel();
+        QCOMPARE(r.program->boxes.titles(), (QStringList{"Send Error!", "Register"}));
+        QVERIFY(r.program->boxes.boxes[0].text.endsWith(
+            japanese ? QStringLiteral("データ送信を継続しますか?") : QStringLiteral("Continue the communication?")));
+        QVERIFY(r.program->boxes.boxes[1].text.startsWith(
+            japanese ? QStringLiteral("検出モデル名：その他のモデル\r\n")
+                     : QStringLiteral("Detection Mode name:  Other Model\r\n")));
+        QVERIFY(!Common.CancelFlag);
+    }
+
     void menuItem()
     {
         {

@@ -1,6 +1,8 @@
 // The termios serial control on a pseudo-terminal, and its settings text.
 #include "platform/core/SerialControl.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -167,6 +169,56 @@ private slots:
         QVERIFY(!com.lastError().isEmpty());
         QVERIFY(!com.DSRHolding());
         QVERIFY(!com.Output('A'));
+    }
+
+    // The device that hung up is remembered with its port, behind the link
+    // it was opened by, until the port is opened again or the program closes
+    // it; an open that fails while it is still gone keeps it. What is at a
+    // path tells a link from a pseudo-terminal's own node.
+    void lostDeviceIsRemembered_data()
+    {
+        QTest::addColumn<bool>("closedByProgram");
+        QTest::newRow("opened again") << false;
+        QTest::newRow("closed by the program") << true;
+    }
+    void lostDeviceIsRemembered()
+    {
+        QFETCH(bool, closedByProgram);
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("ttyUSB0"));
+        auto pty = std::make_unique<Pty>();
+        QVERIFY(QFile::link(pty->slave, link));
+        TermiosSerial com([&](int port) { return port == 5 ? link : QStringLiteral("/dev/ttyS0"); });
+        com.CommPort = 5;
+        QCOMPARE(com.deviceOfPort(5), link);
+        QVERIFY(com.deviceAt(link).terminal);
+        QVERIFY(!com.deviceAt(link).pseudoTerminalNode);
+        QVERIFY(com.deviceAt(pty->slave).terminal);
+        QVERIFY(com.deviceAt(pty->slave).pseudoTerminalNode);
+        QVERIFY(com.setPortOpen(true));
+        QCOMPARE(com.lostDevice().device, QString());
+
+        pty.reset();  // the device goes away, and its name with it
+        QVERIFY(QFile::remove(link));
+        QCOMPARE(com.InBufferCount(), 0);
+        QVERIFY(!com.PortOpen());
+        QCOMPARE(com.lostDevice().device, link);
+        QCOMPARE(com.lostDevice().port, 5);
+        QVERIFY(!com.deviceAt(link).terminal);
+        QVERIFY(!com.setPortOpen(true));
+        QCOMPARE(com.lostDevice().device, link);
+
+        if (closedByProgram) {
+            QVERIFY(com.setPortOpen(false));
+            QCOMPARE(com.lostDevice().device, QString());
+            return;
+        }
+        Pty back;
+        QVERIFY(QFile::link(back.slave, link));
+        QVERIFY(com.deviceAt(link).terminal);
+        QVERIFY(com.setPortOpen(true));
+        QCOMPARE(com.lostDevice().device, QString());
+        QVERIFY(com.setPortOpen(false));
     }
 
     // One program at a time on a line: a second control (another VELNORIX)

@@ -173,4 +173,12 @@ FailedTryRetry RetryAfterFailedTry(bool portOpen)
     return portOpen ? FailedTryRetry::SendRest : FailedTryRetry::ReopenOnly;
 }
 
+LostPortStep StepForLostPort(const LostPortFacts& f)
+{
+    if (!f.linkOpen || f.failedBefore || f.portOpen || f.lostDevice.isEmpty()) return LostPortStep::None;
+    if (f.lostPort != f.configuredPort || f.lostDevice != f.configuredDevice) return LostPortStep::OtherDevice;
+    if (!f.devicePresent) return LostPortStep::AwaitDevice;
+    return f.pseudoTerminalNode ? LostPortStep::OtherDevice : LostPortStep::OpenAgain;
+}
+
 }  // namespace vx

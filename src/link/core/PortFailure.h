@@ -62,4 +62,38 @@ enum class FailedTryRetry {
 // is lost).
 FailedTryRetry RetryAfterFailedTry(bool portOpen);
 
+// What a send finds of a serial port that its device took away: an adapter
+// pulled and put back, a printer with its own USB serial port switched off
+// and on, before or after the "Send Error!" box's Yes, and while the program
+// was idle or in a send.
+struct LostPortFacts {
+    bool linkOpen = false;      // the View menu says the link is open
+    bool failedBefore = false;  // the operation failed already (CommError): nothing more is sent
+    bool portOpen = false;
+    // The device whose hang-up closed the port and the port number it was
+    // open as; empty when the port was closed otherwise (by the user, by the
+    // "Send Error!" box's No) or has been opened since. A failed open keeps
+    // it: the device may still come back.
+    QString lostDevice;
+    int lostPort = 0;
+    int configuredPort = 0;      // the port number the link settings name now
+    QString configuredDevice;    // the device that number names now
+    bool devicePresent = false;  // a terminal device is at configuredDevice now (links followed)
+    // configuredDevice is itself a pseudo-terminal's node (/dev/pts/N, no
+    // link on the way): the kernel hands that name to whoever asks next, so
+    // one that went away never comes back there.
+    bool pseudoTerminalNode = false;
+};
+enum class LostPortStep {
+    None,         // no port lost to its device (or nothing to send): the send goes as it is
+    AwaitDevice,  // its device is not back: the send meets the closed port's box
+    OtherDevice,  // the settings name another port or device now: that one is not opened on its account
+    OpenAgain,    // its device is back at the configured port's path: the port is opened again first
+};
+// The path does not tell whether the printer that went away is the one back
+// there; it is what the user configured for this port, as View > Open Signal
+// would open it, and never another port or path, nor a pseudo-terminal that
+// took the name of the one that went away.
+LostPortStep StepForLostPort(const LostPortFacts& facts);
+
 }  // namespace vx

@@ -54,12 +54,16 @@ speed_t speedOf(int baud)
 QString errorText(int error) { return QString::fromLocal8Bit(strerror(error)); }
 
 // Unix98 pseudo-terminal slaves (majors 136-143) and the old BSD ones (3).
+bool isPseudoTerminal(const struct stat& st)
+{
+    if (!S_ISCHR(st.st_mode)) return false;
+    const unsigned m = major(st.st_rdev);
+    return (m >= 136 && m <= 143) || m == 3;
+}
 bool isPseudoTerminal(int fd)
 {
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
-    const unsigned m = major(st.st_rdev);
-    return (m >= 136 && m <= 143) || m == 3;
+    return fstat(fd, &st) == 0 && isPseudoTerminal(st);
 }
 
 int baudOf(speed_t speed)
@@ -101,24 +105,30 @@ TermiosSerial::~TermiosSerial() { setPortOpen(false); }
 
 QString TermiosSerial::devicePath() const { return m_deviceForPort(CommPort); }
 
+void TermiosSerial::closeDescriptor()
+{
+    if (m_fd < 0) return;
+    // The exclusive mark stays on a terminal that another descriptor
+    // keeps alive (a pseudo-terminal's far end); take it off first.
+    (void)::ioctl(m_fd, TIOCNXCL);
+    // What a held line kept back in the driver's queue (the printer's XOFF,
+    // a send given up) is discarded, as a closed port's buffers are: the
+    // driver would otherwise hold the close until it drained, up to its
+    // closing wait of 30 s, with the window frozen. Only then: a
+    // pseudo-terminal's flush would also drop what its far end has not read
+    // yet.
+    int queued = 0;
+    if (::ioctl(m_fd, TIOCOUTQ, &queued) == 0 && queued > 0) (void)tcflush(m_fd, TCOFLUSH);
+    if (::close(m_fd) != 0 && errno != EINTR) m_error = errorText(errno);
+    m_fd = -1;
+}
+
 bool TermiosSerial::setPortOpen(bool open)
 {
     if (!open) {
-        if (m_fd >= 0) {
-            // The exclusive mark stays on a terminal that another descriptor
-            // keeps alive (a pseudo-terminal's far end); take it off first.
-            (void)::ioctl(m_fd, TIOCNXCL);
-            // What a held line kept back in the driver's queue (the
-            // printer's XOFF, a send given up) is discarded, as a closed
-            // port's buffers are: the driver would otherwise hold the close
-            // until it drained, up to its closing wait of 30 s, with the
-            // window frozen. Only then: a pseudo-terminal's flush would also
-            // drop what its far end has not read yet.
-            int queued = 0;
-            if (::ioctl(m_fd, TIOCOUTQ, &queued) == 0 && queued > 0) (void)tcflush(m_fd, TCOFLUSH);
-            if (::close(m_fd) != 0 && errno != EINTR) m_error = errorText(errno);
-            m_fd = -1;
-        }
+        // Closed by the program: no device of it is waited for any more.
+        m_lost = {};
+        closeDescriptor();
         return true;
     }
     if (m_fd >= 0) return true;
@@ -157,12 +167,24 @@ bool TermiosSerial::setPortOpen(bool open)
     m_pty = isPseudoTerminal(fd);
     if (!applySettings()) {
         const QString why = m_error;
-        setPortOpen(false);
+        closeDescriptor();
         m_error = QStringLiteral("%1: %2").arg(name, why);  // which port would not take them
         return false;
     }
     applyRts();
+    m_lost = {};
     return true;
+}
+
+SerialControl::PathDevice TermiosSerial::deviceAt(const QString& path) const
+{
+    PathDevice d;
+    if (path.isEmpty()) return d;
+    const QByteArray name = path.toLocal8Bit();
+    struct stat st {};
+    d.terminal = ::stat(name.constData(), &st) == 0 && S_ISCHR(st.st_mode);
+    d.pseudoTerminalNode = ::lstat(name.constData(), &st) == 0 && isPseudoTerminal(st);
+    return d;
 }
 
 bool TermiosSerial::applySettings()
@@ -313,6 +335,7 @@ void TermiosSerial::closeAfterHangup(int error)
     m_error = QStringLiteral("%1: %2").arg(m_openDevice, errorText(error));
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
+    m_lost = {m_openDevice, CommPort};
 }
 
 bool TermiosSerial::TransmitterEmpty()

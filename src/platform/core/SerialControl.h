@@ -50,6 +50,32 @@ public:
     virtual int lastOpenErrno() const { return 0; }
     // The device that the last open tried.
     virtual QString lastOpenDevice() const { return {}; }
+    // The device whose hang-up closed the port (an adapter pulled, a printer
+    // with its own USB serial port switched off) and the port number it was
+    // open as, until the port is opened again or the program closes it; a
+    // failed open keeps it, as the device may still come back.
+    struct LostDevice {
+        QString device;
+        int port = 0;
+    };
+    virtual LostDevice lostDevice() const { return {}; }
+    // The device that a port number names now, and what is at a path now:
+    // a terminal device (a character device, links followed), and whether
+    // the path itself is a pseudo-terminal's node (no link on the way).
+    virtual QString deviceOfPort(int port) const
+    {
+        (void)port;
+        return {};
+    }
+    struct PathDevice {
+        bool terminal = false;
+        bool pseudoTerminalNode = false;
+    };
+    virtual PathDevice deviceAt(const QString& path) const
+    {
+        (void)path;
+        return {};
+    }
 };
 
 // Parses a settings text: speed, parity letter, data bits, stop bits.
@@ -88,6 +114,9 @@ public:
     QString lastError() const override { return m_error; }
     int lastOpenErrno() const override { return m_errno; }
     QString lastOpenDevice() const override { return m_openDevice; }
+    LostDevice lostDevice() const override { return m_lost; }
+    QString deviceOfPort(int port) const override { return m_deviceForPort(port); }
+    PathDevice deviceAt(const QString& path) const override;
     QString devicePath() const;
     // The settings text of what the port took, read back after opening: on a
     // pseudo-terminal "19200,e,7,1" reads back as "19200,n,8,1".
@@ -97,6 +126,7 @@ private:
     bool applySettings();
     void applyRts();
     void closeAfterHangup(int error);
+    void closeDescriptor();
     // An ioctl on the open port; a failure other than "not a terminal that
     // has this" (ENOTTY, EINVAL) counts as a hang-up and closes the port.
     bool portIoctl(unsigned long request, int* value, bool* unsupported = nullptr);
@@ -109,6 +139,7 @@ private:
     int m_errno = 0;
     QString m_openDevice;
     QString m_effective;
+    LostDevice m_lost;
 };
 
 // A flag that a test's timer may set while a send reads it on its own

@@ -34,6 +34,10 @@ struct CommonState {
     quint8 RequestCode = 0;
     QString ReceiveBuffer;
     bool CommError = true;
+    // A serial frame failed with its device gone in the send: its box said
+    // that the operation fails, whatever the user answered. The model check
+    // clears it before its query and then asks nothing.
+    bool FrameLost = false;
 
     // Link settings
     quint8 Interface = IfSerial;
