@@ -142,6 +142,17 @@ bool waitFor(const std::function<bool()>& cond, int ms = 5000);
 // carried out here.
 bool runMainLoopUntil(const std::function<bool()>& cond, int ms = 5000);
 
+// The program's tick (vx::Clock) on a model clock while this lives: it
+// starts at start and moves one millisecond at each pass of the event loop
+// (a zero timer), so that a wait lasts exactly its time in passes, however
+// late the test's thread runs. Outside the event loop it stands still.
+struct ModelTick {
+    explicit ModelTick(quint32 start = 0);
+    ~ModelTick();
+    quint32 now() const;
+    QTimer timer;
+};
+
 // A timer of the window's that counts its ticks while it lives: a wait that
 // keeps serving events lets it go on ticking.
 struct TimerTicks {
