@@ -263,7 +263,7 @@ private slots:
         Common.CommError = false;
         SendHex(textFrame(2002) + QStringLiteral("0A"));
         QVERIFY(!Common.CommError);
-        QVERIFY(vxtest::waitFor([&] { return !logOf(r.sim).isEmpty(); }, 2000));
+        QVERIFY(vxtest::waitFor([&] { return !logOf(r.sim).isEmpty(); }, vxtest::kHangGuardMs));
         QString printed;
         for (const QJsonObject& e : logOf(r.sim)) {
             QCOMPARE(e.value("via").toString(), QStringLiteral("tcp"));
@@ -299,7 +299,7 @@ private slots:
         LanRig r;
         r.sim.setTcpReplyTarget(r.receivePort);
         query(QStringLiteral("1D4901"), 112);
-        QVERIFY(vxtest::waitFor([&] { return r.w().link.ShpLANConnect[1]->fillColor() == Lamp::Green; }, 3000));
+        QVERIFY(vxtest::waitFor([&] { return r.w().link.ShpLANConnect[1]->fillColor() == Lamp::Green; }, vxtest::kHangGuardMs));
         QVERIFY(vxtest::waitFor([&] { return Common.ReceiveBuffer == QStringLiteral("7575") || (ReceiveData(), false); },
                                 3000));
         QCOMPARE(r.w().other.LstRecData->count(), 2);
@@ -343,7 +343,7 @@ private slots:
         r.sim.setTcpReplyTarget(r.receivePort);
         const int lines = t.LstRecData->count();
         sendByHand("1d4901");
-        QVERIFY(vxtest::waitFor([&] { return t.LstRecData->count() == lines + 2; }, 3000));
+        QVERIFY(vxtest::waitFor([&] { return t.LstRecData->count() == lines + 2; }, vxtest::kHangGuardMs));
         QCOMPARE(receiveBox(), QStringLiteral("Receive data length= 2\r\n75h, 75h, "));
         QCOMPARE(receiveBox(), noData);
     }
@@ -357,7 +357,7 @@ private slots:
         stranger.connectToHost(QHostAddress::LocalHost, r.receivePort);
         QVERIFY(stranger.waitForConnected(3000));
         stranger.write("\x1b\x40 hello");
-        QVERIFY(vxtest::waitFor([&] { return gone.count() > 0; }, 3000));
+        QVERIFY(vxtest::waitFor([&] { return gone.count() > 0; }, vxtest::kHangGuardMs));
         Common.CommError = false;
         Common.ReceiveBuffer.clear();
         ReceiveData();
@@ -371,11 +371,11 @@ private slots:
         QVERIFY(printer.waitForConnected(3000));
         printer.write("AB");
         printer.flush();
-        QVERIFY(vxtest::waitFor([&] { return r.w().link.ShpLANConnect[1]->fillColor() == Lamp::Green; }, 3000));
+        QVERIFY(vxtest::waitFor([&] { return r.w().link.ShpLANConnect[1]->fillColor() == Lamp::Green; }, vxtest::kHangGuardMs));
         QVERIFY(vxtest::waitFor([&] { return Common.ReceiveBuffer == QStringLiteral("4142") || (ReceiveData(), false); },
                                 3000));
         printer.disconnectFromHost();
-        QVERIFY(vxtest::waitFor([&] { return r.w().link.ShpLANConnect[1]->fillColor() == Lamp::Red; }, 3000));
+        QVERIFY(vxtest::waitFor([&] { return r.w().link.ShpLANConnect[1]->fillColor() == Lamp::Red; }, vxtest::kHangGuardMs));
         // Still listening for the printer's next connection.
         QCOMPARE(r.w().link.LANProtRec->State(), int(SocketControl::sckListening));
     }
@@ -668,7 +668,7 @@ private slots:
             QVERIFY(!sendTo(freePort(), QStringLiteral("1B40")));
             QVERIFY(sendTo(simPort, QStringLiteral("1B40")));
         }
-        QVERIFY2(vxtest::waitFor([&] { return openSockets() <= before; }, 2000),
+        QVERIFY2(vxtest::waitFor([&] { return openSockets() <= before; }, vxtest::kHangGuardMs),
                  qPrintable(QStringLiteral("%1 sockets before, %2 after").arg(before).arg(openSockets())));
     }
 
@@ -717,7 +717,7 @@ private slots:
     {
         LanRig r;
         emit r.w().link.LANProt->ErrorEvent(10054, QStringLiteral("Connection reset by peer"));
-        QVERIFY(vxtest::waitFor([&] { return !r.titles().isEmpty(); }, 3000));
+        QVERIFY(vxtest::waitFor([&] { return !r.titles().isEmpty(); }, vxtest::kHangGuardMs));
         QCOMPARE(r.titles(), QStringList{"LAN Error!"});
         const MsgBoxRequest b = r.program->boxes.boxes.first();
         QCOMPARE(b.text, QStringLiteral(" 10054  Connection reset by peer"));
@@ -763,7 +763,7 @@ private slots:
         Common.LanSendPortNumber = sim.tcpSendPort();
         Common.LanReceivePortNumber = squatter.serverPort();
         p.window().show();
-        QVERIFY(vxtest::waitFor([&] { return p.boxes.titles().contains("LAN Receive Port Error!"); }, 5000));
+        QVERIFY(vxtest::waitFor([&] { return p.boxes.titles().contains("LAN Receive Port Error!"); }, vxtest::kHangGuardMs));
         const MsgBoxRequest b = p.boxes.boxes.last();
         QVERIFY2(b.text.startsWith(QStringLiteral(" 10048  ")), qPrintable(b.text));
         QCOMPARE(b.style, unsigned(vbOKOnly | vbExclamation));

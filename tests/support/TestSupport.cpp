@@ -118,6 +118,7 @@ ModelTick::ModelTick(quint32 start)
 ModelTick::~ModelTick() { vx::Clock::setTickSource(nullptr); }
 
 quint32 ModelTick::now() const { return g_modelTick.load(); }
+void ModelTick::set(quint32 tick) const { g_modelTick = tick; }
 
 Program::Program(ProgramOptions options)
 {

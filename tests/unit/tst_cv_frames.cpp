@@ -261,11 +261,9 @@ private slots:
     {
         QFETCH(QString, reply);
         QFETCH(int, taken);
-        QElapsedTimer t;
-        t.start();
+        // How fast is bench_codec's figure.
         const CvReplyResult r = ParseCvReply(CvGroup::User, reply);
         QCOMPARE(int(r.taken.size()), taken);
-        QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
     }
 
     void report_data()
