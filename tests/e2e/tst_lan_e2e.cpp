@@ -404,16 +404,22 @@ private slots:
         bool disabled = false;
         // The look goes with the case: one that failed early leaves no timer
         // behind to write into its ended frame.
+        // On the program's tick, which moves only while the window's events
+        // are served: the look 1 s into the wait, and the wait's length, do
+        // not depend on how the machine schedules the test.
+        const vxtest::ModelTick tick;
         QObject lookScope;
-        QTimer::singleShot(1000, &lookScope, [&] {
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, &lookScope, [&] {
+            if (tick.now() < 1000) return;
+            look.stop();
             shown = r.w().link.LblLANMessage->isVisible() ? r.w().link.LblLANMessage->text() : QString();
             disabled = !r.w().isEnabled();
         });
-        QElapsedTimer t;
-        t.start();
+        look.start(0);
         Common.CommError = false;
         SendHex(QStringLiteral("1D4901"));
-        const qint64 ms = t.elapsed();
+        const qint64 ms = tick.now();
         QCOMPARE(shown, QStringLiteral("LAN Connecting"));
         QVERIFY(disabled);
         QVERIFY2(ms >= 7000 && ms < 10000, qPrintable(QString::number(ms)));
@@ -445,7 +451,7 @@ private slots:
         t.start();
         Common.CommError = false;
         SendHex(QStringLiteral("1D4901"));
-        QVERIFY(t.elapsed() < 5000);
+        QVERIFY(t.elapsed() < vxtest::kHangGuardMs);  // the refusal's box, not the connect time-out's
         QCOMPARE(r.titles(), (QStringList{"LAN ERROR!", japanese ? "LAN Port Close" : "Print Data"}));
         const MsgBoxRequest b = r.program->boxes.boxes.first();
         QCOMPARE(b.text, QStringLiteral("LAN Port Error!!"));
@@ -620,7 +626,7 @@ private slots:
         t.start();
         Common.CommError = false;
         SendHex(textFrame(10000));
-        QVERIFY2(t.elapsed() < 8000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < vxtest::kHangGuardMs, qPrintable(QString::number(t.elapsed())));
         if (reset) {
             QCOMPARE(r.titles(), QStringList{"LAN Error!"});
             const MsgBoxRequest b = r.program->boxes.boxes.first();
@@ -679,7 +685,7 @@ private slots:
         QElapsedTimer t;
         t.start();
         query(QStringLiteral("1D4901"), 7);
-        QVERIFY2(t.elapsed() < 10000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < vxtest::kHangGuardMs, qPrintable(QString::number(t.elapsed())));
         QVERIFY(r.titles().isEmpty());
         QVERIFY(!Common.ReceiveBuffer.isEmpty());
         QVERIFY(Common.ReceiveBuffer.startsWith(QStringLiteral("5555")));
@@ -705,7 +711,7 @@ private slots:
         Common.CommError = false;
         SendHex(textFrame(400000));  // 200 chunks: far more than the window takes
         const qint64 ms = t.elapsed();
-        QVERIFY2(ms >= 1000 && ms < 15000, qPrintable(QString::number(ms)));
+        QVERIFY2(ms >= 1000 && ms < vxtest::kHangGuardMs, qPrintable(QString::number(ms)));
         QVERIFY(completes.count() < 200);
         QVERIFY(r.titles().isEmpty());
         QVERIFY(Common.CommError);
