@@ -245,8 +245,9 @@ private slots:
         QCOMPARE(CvReportNeeded(r), rejected || !missing.isEmpty());
     }
 
-    // A reply that floods the receive (64 KiB per call) is taken apart in
-    // linear time, whatever it holds.
+    // A reply that floods the receive (64 KiB per call) is taken apart,
+    // whatever it holds; that its time grows only with its length is
+    // bench_codec's figure.
     void longReplies_data()
     {
         QTest::addColumn<QString>("reply");
