@@ -13,6 +13,7 @@
 // - the receive's settle waits at 2400, 4800 and 9600 bit/s (200, 100, 0 ms);
 // - how long Wait(150) lasts, and how often a 20 ms timer ticks in Wait(210).
 // Each figure is the mean and the worst of VELNORIX_BENCH_RUNS runs (default 5).
+#include "BenchProgram.h"
 #include "PrinterLine.h"
 
 #include "link/COMCont.h"
@@ -89,10 +90,7 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    qputenv("VELNORIX_PROGRAM_DIR", dir.path().toLocal8Bit());
-    QFile site(QDir(dir.path()).filePath("VELNORIX.site"));
-    if (site.open(QIODevice::WriteOnly)) site.write("COM1=/nonexistent/tty\n");
-    site.close();
+    vxbench::useProgramFolder(dir, "/nonexistent/tty");  // the fake serial control takes its place
     vx::setMsgBoxPresenter([](const vx::MsgBoxRequest&) { return vx::vbNo; });
     vx::Clock::setWaitScale(1.0);
     const int runs = std::max(1, qEnvironmentVariableIntValue("VELNORIX_BENCH_RUNS") ?: 5);
