@@ -1,5 +1,6 @@
 // The frame codec: every frame and reply passes through it.
 #include "link/core/HexCodec.h"
+#include "settings/core/CvFrames.h"
 
 #include <benchmark/benchmark.h>
 
@@ -50,5 +51,17 @@ static void BM_ReceiveLogLines(benchmark::State& s)
     for (auto _ : s) benchmark::DoNotOptimize(ReceiveLogLines(u'R', 253, hex));
 }
 BENCHMARK(BM_ReceiveLogLines)->Arg(44)->Arg(4096);
+
+// A customization reply of n bytes of good pieces (fn 6, a = 6, value 9), as
+// a flood that fills the receive (64 KiB per call) brings: its time grows
+// with its length, not faster.
+static void BM_ParseCvReply(benchmark::State& s)
+{
+    const QString piece = QStringLiteral("372736") + QStringLiteral("1F") + QStringLiteral("39") + QStringLiteral("00");
+    const QString reply = piece.repeated(int(s.range(0) * 2 / piece.size()));
+    for (auto _ : s) benchmark::DoNotOptimize(ParseCvReply(CvGroup::User, reply));
+    s.SetBytesProcessed(s.iterations() * s.range(0));
+}
+BENCHMARK(BM_ParseCvReply)->Arg(4096)->Arg(65536);
 
 BENCHMARK_MAIN();

@@ -25,6 +25,7 @@
 // rate idle and 90 % loaded (with the report lag too), CPU at most 5 % at
 // 38400 bit/s. VELNORIX_BENCH_RUNS sets the runs per case (default 2),
 // VELNORIX_BENCH_DETAIL=1 prints every case.
+#include "BenchProgram.h"
 #include "platform/core/Clock.h"
 #include "platform/core/MsgBox.h"
 #include "settings/OtherTab.h"
@@ -198,10 +199,7 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    qputenv("VELNORIX_PROGRAM_DIR", dir.path().toLocal8Bit());
-    QFile site(QDir(dir.path()).filePath("VELNORIX.site"));
-    if (site.open(QIODevice::WriteOnly)) site.write(QByteArray("COM1=") + slave + "\n");
-    site.close();
+    vxbench::useProgramFolder(dir, slave);
     vx::setMsgBoxPresenter([](const vx::MsgBoxRequest& r) {
         std::fprintf(stderr, "box: %s: %s\n", qPrintable(r.title), qPrintable(r.text));
         return r.defaultAnswer();

@@ -1,5 +1,6 @@
 // Whole program: the CPU time the main window costs while an operation waits
 // on the printer (Wait(2000) with the window idle and its monitor timer on).
+#include "BenchProgram.h"
 #include "platform/core/Clock.h"
 #include "platform/core/MsgBox.h"
 #include "shell/Lifecycle.h"
@@ -27,11 +28,8 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    qputenv("VELNORIX_PROGRAM_DIR", dir.path().toLocal8Bit());
     // No printer: the serial port points nowhere; the failure box is answered.
-    QFile site(QDir(dir.path()).filePath("VELNORIX.site"));
-    if (site.open(QIODevice::WriteOnly)) site.write("COM1=/nonexistent/tty\n");
-    site.close();
+    vxbench::useProgramFolder(dir, "/nonexistent/tty");
     vx::setMsgBoxPresenter([](const vx::MsgBoxRequest& r) { return r.defaultAnswer(); });
 
     QElapsedTimer startup;

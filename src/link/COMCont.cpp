@@ -112,13 +112,6 @@ void COMClose()
 }
 
 namespace {
-qint64 monotonicNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
 // DSR as the send last read it; the monitor timer shows it while the send
 // owns the port.
 std::atomic<bool> g_sendDsr{true};
@@ -126,12 +119,13 @@ std::atomic<bool> g_sendDsr{true};
 bool g_sending = false;
 
 // The byte loop's view of the serial control, on the send's own thread.
-// Sleeps are clock_nanosleep to the moment the line account names: no
-// spinning, and no window event between the bytes.
+// Sleeps are on the control's clock (clock_nanosleep for a real port) to
+// the moment the line account names: no spinning, and no window event
+// between the bytes.
 class ControlPort final : public PacedPort {
 public:
     explicit ControlPort(SerialControl& com) : m_com(com) {}
-    qint64 now() override { return monotonicNs(); }
+    qint64 now() override { return m_com.lineNowNs(); }
     bool isOpen() override { return m_com.PortOpen(); }
     bool dsr() override
     {
@@ -142,12 +136,7 @@ public:
     int outQueue() override { return m_com.OutBufferCount(); }
     bool transmitterEmpty() override { return m_com.TransmitterEmpty(); }
     int write(const char* data, int count) override { return m_com.OutputBytes(data, count); }
-    void sleepUntil(qint64 at) override
-    {
-        const timespec ts{static_cast<time_t>(at / 1'000'000'000), static_cast<long>(at % 1'000'000'000)};
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-        }
-    }
+    void sleepUntil(qint64 at) override { m_com.sleepUntilNs(at); }
 
 private:
     SerialControl& m_com;

@@ -104,7 +104,7 @@ private slots:
         QVERIFY(sim.state().initFromStorage);
 
         // Read back through the program's own receive.
-        QVERIFY(vxtest::waitFor([&] { return !sim.isRestarting(); }, 3000));
+        QVERIFY(vxtest::waitFor([&] { return !sim.isRestarting(); }, vxtest::kHangGuardMs));
         w.MnuSetModelCheck->setChecked(false);
         Cv.CvValues = CvDefaultValues();
         ReceiveCustomizedValues();
@@ -246,18 +246,18 @@ private slots:
         QCOMPARE(int(sim.state().customValues.value(201)), 2);  // ACK position
 
         if (request == QLatin1String("close")) {
-            QVERIFY(vxtest::runMainLoopUntil([&] { return !w.isVisible(); }, 5000));
+            QVERIFY(vxtest::runMainLoopUntil([&] { return !w.isVisible(); }, vxtest::kHangGuardMs));
             QVERIFY(!w.MSComm().PortOpen());
             const QByteArray after = readAll(ini);
             QVERIFY(after.startsWith("VELNORIX    "));
             QVERIFY(after.contains("AutoRegistration= 1\r\n"));
             QVERIFY(after.contains("CVFile=" + cvf.toLocal8Bit() + "\r\n"));
         } else {
-            QVERIFY(vxtest::runMainLoopUntil([&] { return !w.MSComm().PortOpen(); }, 5000));
+            QVERIFY(vxtest::runMainLoopUntil([&] { return !w.MSComm().PortOpen(); }, vxtest::kHangGuardMs));
             QVERIFY(LinkIsOpen());
             QCOMPARE(readAll(ini), before);
             w.windowHandle()->setWindowStates(Qt::WindowNoState);
-            QVERIFY(vxtest::runMainLoopUntil([&] { return w.MSComm().PortOpen(); }, 5000));
+            QVERIFY(vxtest::runMainLoopUntil([&] { return w.MSComm().PortOpen(); }, vxtest::kHangGuardMs));
         }
     }
 };

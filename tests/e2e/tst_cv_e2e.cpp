@@ -162,7 +162,7 @@ private slots:
         QVERIFY(p->window().isEnabled());
 
         // Read back: the printer reports its own units.
-        QVERIFY(vxtest::waitFor([&] { return !sim.isRestarting(); }, 3000));
+        QVERIFY(vxtest::waitFor([&] { return !sim.isRestarting(); }, vxtest::kHangGuardMs));
         SetCVInitialValue();
         p->boxes.clear();
         t.CmdCV[1]->click();

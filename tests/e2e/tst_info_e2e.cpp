@@ -238,7 +238,7 @@ private slots:
         clock.start();
         t.CmdGetPrinterInfo->click();
         sim.setFlood(0);
-        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < vxtest::kHangGuardMs, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(p->boxes.titles().contains(QStringLiteral("Model ERROR")));
         QVERIFY(p->boxes.titles().contains(QStringLiteral("Receive ERROR!")));
         QCOMPARE(marks(t), QStringLiteral("--------"));
@@ -277,7 +277,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         t.CmdGetPrinterInfo->click();
-        QVERIFY(clock.elapsed() < 15000);
+        QVERIFY(clock.elapsed() < vxtest::kHangGuardMs);
         QVERIFY(!p->boxes.boxes.isEmpty());
         QVERIFY(t.LblModelID[2]->text().isEmpty() || t.LblModelID[2]->text() == QStringLiteral("ERR"));
         QVERIFY(p->window().progress() < p->window().progressFull());

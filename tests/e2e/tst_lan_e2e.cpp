@@ -263,7 +263,7 @@ private slots:
         Common.CommError = false;
         SendHex(textFrame(2002) + QStringLiteral("0A"));
         QVERIFY(!Common.CommError);
-        QVERIFY(vxtest::waitFor([&] { return !logOf(r.sim).isEmpty(); }, 2000));
+        QVERIFY(vxtest::waitFor([&] { return !logOf(r.sim).isEmpty(); }, vxtest::kHangGuardMs));
         QString printed;
         for (const QJsonObject& e : logOf(r.sim)) {
             QCOMPARE(e.value("via").toString(), QStringLiteral("tcp"));
@@ -299,7 +299,7 @@ private slots:
         LanRig r;
         r.sim.setTcpReplyTarget(r.receivePort);
         query(QStringLiteral("1D4901"), 112);
-        QVERIFY(vxtest::waitFor([&] { return r.w().link.ShpLANConnect[1]->fillColor() == Lamp::Green; }, 3000));
+        QVERIFY(vxtest::waitFor([&] { return r.w().link.ShpLANConnect[1]->fillColor() == Lamp::Green; }, vxtest::kHangGuardMs));
         QVERIFY(vxtest::waitFor([&] { return Common.ReceiveBuffer == QStringLiteral("7575") || (ReceiveData(), false); },
                                 3000));
         QCOMPARE(r.w().other.LstRecData->count(), 2);
@@ -343,7 +343,7 @@ private slots:
         r.sim.setTcpReplyTarget(r.receivePort);
         const int lines = t.LstRecData->count();
         sendByHand("1d4901");
-        QVERIFY(vxtest::waitFor([&] { return t.LstRecData->count() == lines + 2; }, 3000));
+        QVERIFY(vxtest::waitFor([&] { return t.LstRecData->count() == lines + 2; }, vxtest::kHangGuardMs));
         QCOMPARE(receiveBox(), QStringLiteral("Receive data length= 2\r\n75h, 75h, "));
         QCOMPARE(receiveBox(), noData);
     }
@@ -357,7 +357,7 @@ private slots:
         stranger.connectToHost(QHostAddress::LocalHost, r.receivePort);
         QVERIFY(stranger.waitForConnected(3000));
         stranger.write("\x1b\x40 hello");
-        QVERIFY(vxtest::waitFor([&] { return gone.count() > 0; }, 3000));
+        QVERIFY(vxtest::waitFor([&] { return gone.count() > 0; }, vxtest::kHangGuardMs));
         Common.CommError = false;
         Common.ReceiveBuffer.clear();
         ReceiveData();
@@ -371,11 +371,11 @@ private slots:
         QVERIFY(printer.waitForConnected(3000));
         printer.write("AB");
         printer.flush();
-        QVERIFY(vxtest::waitFor([&] { return r.w().link.ShpLANConnect[1]->fillColor() == Lamp::Green; }, 3000));
+        QVERIFY(vxtest::waitFor([&] { return r.w().link.ShpLANConnect[1]->fillColor() == Lamp::Green; }, vxtest::kHangGuardMs));
         QVERIFY(vxtest::waitFor([&] { return Common.ReceiveBuffer == QStringLiteral("4142") || (ReceiveData(), false); },
                                 3000));
         printer.disconnectFromHost();
-        QVERIFY(vxtest::waitFor([&] { return r.w().link.ShpLANConnect[1]->fillColor() == Lamp::Red; }, 3000));
+        QVERIFY(vxtest::waitFor([&] { return r.w().link.ShpLANConnect[1]->fillColor() == Lamp::Red; }, vxtest::kHangGuardMs));
         // Still listening for the printer's next connection.
         QCOMPARE(r.w().link.LANProtRec->State(), int(SocketControl::sckListening));
     }
@@ -404,16 +404,22 @@ private slots:
         bool disabled = false;
         // The look goes with the case: one that failed early leaves no timer
         // behind to write into its ended frame.
+        // On the program's tick, which moves only while the window's events
+        // are served: the look 1 s into the wait, and the wait's length, do
+        // not depend on how the machine schedules the test.
+        const vxtest::ModelTick tick;
         QObject lookScope;
-        QTimer::singleShot(1000, &lookScope, [&] {
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, &lookScope, [&] {
+            if (tick.now() < 1000) return;
+            look.stop();
             shown = r.w().link.LblLANMessage->isVisible() ? r.w().link.LblLANMessage->text() : QString();
             disabled = !r.w().isEnabled();
         });
-        QElapsedTimer t;
-        t.start();
+        look.start(0);
         Common.CommError = false;
         SendHex(QStringLiteral("1D4901"));
-        const qint64 ms = t.elapsed();
+        const qint64 ms = tick.now();
         QCOMPARE(shown, QStringLiteral("LAN Connecting"));
         QVERIFY(disabled);
         QVERIFY2(ms >= 7000 && ms < 10000, qPrintable(QString::number(ms)));
@@ -445,7 +451,7 @@ private slots:
         t.start();
         Common.CommError = false;
         SendHex(QStringLiteral("1D4901"));
-        QVERIFY(t.elapsed() < 5000);
+        QVERIFY(t.elapsed() < vxtest::kHangGuardMs);  // the refusal's box, not the connect time-out's
         QCOMPARE(r.titles(), (QStringList{"LAN ERROR!", japanese ? "LAN Port Close" : "Print Data"}));
         const MsgBoxRequest b = r.program->boxes.boxes.first();
         QCOMPARE(b.text, QStringLiteral("LAN Port Error!!"));
@@ -620,7 +626,7 @@ private slots:
         t.start();
         Common.CommError = false;
         SendHex(textFrame(10000));
-        QVERIFY2(t.elapsed() < 8000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < vxtest::kHangGuardMs, qPrintable(QString::number(t.elapsed())));
         if (reset) {
             QCOMPARE(r.titles(), QStringList{"LAN Error!"});
             const MsgBoxRequest b = r.program->boxes.boxes.first();
@@ -668,7 +674,7 @@ private slots:
             QVERIFY(!sendTo(freePort(), QStringLiteral("1B40")));
             QVERIFY(sendTo(simPort, QStringLiteral("1B40")));
         }
-        QVERIFY2(vxtest::waitFor([&] { return openSockets() <= before; }, 2000),
+        QVERIFY2(vxtest::waitFor([&] { return openSockets() <= before; }, vxtest::kHangGuardMs),
                  qPrintable(QStringLiteral("%1 sockets before, %2 after").arg(before).arg(openSockets())));
     }
 
@@ -679,7 +685,7 @@ private slots:
         QElapsedTimer t;
         t.start();
         query(QStringLiteral("1D4901"), 7);
-        QVERIFY2(t.elapsed() < 10000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < vxtest::kHangGuardMs, qPrintable(QString::number(t.elapsed())));
         QVERIFY(r.titles().isEmpty());
         QVERIFY(!Common.ReceiveBuffer.isEmpty());
         QVERIFY(Common.ReceiveBuffer.startsWith(QStringLiteral("5555")));
@@ -705,7 +711,7 @@ private slots:
         Common.CommError = false;
         SendHex(textFrame(400000));  // 200 chunks: far more than the window takes
         const qint64 ms = t.elapsed();
-        QVERIFY2(ms >= 1000 && ms < 15000, qPrintable(QString::number(ms)));
+        QVERIFY2(ms >= 1000 && ms < vxtest::kHangGuardMs, qPrintable(QString::number(ms)));
         QVERIFY(completes.count() < 200);
         QVERIFY(r.titles().isEmpty());
         QVERIFY(Common.CommError);
@@ -717,7 +723,7 @@ private slots:
     {
         LanRig r;
         emit r.w().link.LANProt->ErrorEvent(10054, QStringLiteral("Connection reset by peer"));
-        QVERIFY(vxtest::waitFor([&] { return !r.titles().isEmpty(); }, 3000));
+        QVERIFY(vxtest::waitFor([&] { return !r.titles().isEmpty(); }, vxtest::kHangGuardMs));
         QCOMPARE(r.titles(), QStringList{"LAN Error!"});
         const MsgBoxRequest b = r.program->boxes.boxes.first();
         QCOMPARE(b.text, QStringLiteral(" 10054  Connection reset by peer"));
@@ -763,7 +769,7 @@ private slots:
         Common.LanSendPortNumber = sim.tcpSendPort();
         Common.LanReceivePortNumber = squatter.serverPort();
         p.window().show();
-        QVERIFY(vxtest::waitFor([&] { return p.boxes.titles().contains("LAN Receive Port Error!"); }, 5000));
+        QVERIFY(vxtest::waitFor([&] { return p.boxes.titles().contains("LAN Receive Port Error!"); }, vxtest::kHangGuardMs));
         const MsgBoxRequest b = p.boxes.boxes.last();
         QVERIFY2(b.text.startsWith(QStringLiteral(" 10048  ")), qPrintable(b.text));
         QCOMPARE(b.style, unsigned(vbOKOnly | vbExclamation));

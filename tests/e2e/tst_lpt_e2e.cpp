@@ -79,7 +79,7 @@ private slots:
         QCOMPARE(simMemSwTexts(r.sim), expected);
         QCOMPARE(r.peripheral.overruns(), 0);
 
-        QVERIFY(vxtest::waitFor([&] { return !r.sim.isRestarting(); }, 3000));
+        QVERIFY(vxtest::waitFor([&] { return !r.sim.isRestarting(); }, vxtest::kHangGuardMs));
         t.CmdMemSW[0]->click();  // the view back to defaults
         r.boxes().clear();
         t.CmdMemSW[2]->click();

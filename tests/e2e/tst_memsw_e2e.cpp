@@ -75,7 +75,7 @@ private slots:
         QCOMPARE(t.LblMemSWComment->text(), QStringLiteral("Sent MemSW Data"));
         QVERIFY(!sim.state().userSettingMode);
 
-        QVERIFY(vxtest::waitFor([&] { return !sim.isRestarting(); }, 3000));
+        QVERIFY(vxtest::waitFor([&] { return !sim.isRestarting(); }, vxtest::kHangGuardMs));
         t.CmdMemSW[0]->click();
         QCOMPARE(memSwViews(t)[0], QStringLiteral("00000000"));
         p->boxes.clear();

@@ -84,7 +84,7 @@ private slots:
         QCOMPARE(p->boxes.titles(), QStringList{"NVBI Registration"});
         QCOMPARE(Common.IfTimeOut, 7);
 
-        QVERIFY(vxtest::waitFor([&] { return sim.state().nvImages.size() == 2 && fsP(sim).size() == 2; }, 5000));
+        QVERIFY(vxtest::waitFor([&] { return sim.state().nvImages.size() == 2 && fsP(sim).size() == 2; }, vxtest::kHangGuardMs));
         const QList<hrv450::NvImage> images = sim.state().nvImages;
         QCOMPARE(images[0], (hrv450::NvImage{2, 1, QByteArray(8, '\xFF') + QByteArray(8, '\0')}));
         QCOMPARE(images[1], (hrv450::NvImage{1, 2, QByteArray::fromHex("80004000200010000800040002000100")}));
@@ -98,7 +98,7 @@ private slots:
         p->boxes.clear();
         Main().other.CboPrintNVBI->setCurrentIndex(1);
         Main().other.CmdPrintNVBI->click();
-        QVERIFY(vxtest::waitFor([&] { return fsP(sim).size() == 3; }, 3000));
+        QVERIFY(vxtest::waitFor([&] { return fsP(sim).size() == 3; }, vxtest::kHangGuardMs));
         QCOMPARE(fsP(sim).last(), QStringLiteral("1C700200"));
         QCOMPARE(sim.state().actions.count("NV bit image 2"), 2);
         QVERIFY(p->boxes.boxes.isEmpty());

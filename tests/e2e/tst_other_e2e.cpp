@@ -89,7 +89,7 @@ private slots:
                                     w.MnuFileSendLF10,     w.MnuFileSendInit,     w.MnuFileSendPCut,
                                     w.MnuFileCmdBuzzer,    w.MnuFileCmdDrawer[0], w.MnuFileCmdDrawer[1]};
         for (QAction* a : items) a->trigger();
-        QVERIFY(vxtest::waitFor([&] { return sim.state().actions.size() >= 7; }, 3000));
+        QVERIFY(vxtest::waitFor([&] { return sim.state().actions.size() >= 7; }, vxtest::kHangGuardMs));
         QVERIFY2(p->boxes.boxes.isEmpty(), qPrintable(p->boxes.titles().join(',')));
         QCOMPARE(sim.state().actions, (QStringList{"self test", "memory switch print", "hexadecimal dump mode", "cut",
                                                    "buzzer", "drawer pulse", "drawer pulse"}));
@@ -98,7 +98,7 @@ private slots:
         QCOMPARE(simHexOf(sim, "GS V"), QStringList{"1D5601"});
         QCOMPARE(simHexOf(sim, "ESC RS"), QStringList{"1B1E"});
         QCOMPARE(simHexOf(sim, "ESC p"), (QStringList{"1B700060F0", "1B700160F0"}));
-        QVERIFY(vxtest::waitFor([&] { return printed(sim).contains("=== Sent ESC+@ command ===\n\n"); }, 2000));
+        QVERIFY(vxtest::waitFor([&] { return printed(sim).contains("=== Sent ESC+@ command ===\n\n"); }, vxtest::kHangGuardMs));
         QVERIFY(printed(sim).startsWith(QByteArray(10, '\n')));
         for (const QJsonObject& o : simLog(sim))
             QVERIFY2(!o.value("effect").toString().startsWith("refused"), qPrintable(o.value("hex").toString()));
@@ -113,7 +113,7 @@ private slots:
         t.ChkSendDataAddLF->setChecked(true);
         t.CboTestPrnRepeat->setCurrentIndex(2);
         t.CmdSendData->click();
-        QVERIFY(vxtest::waitFor([&] { return printed(sim) == "AB\nAB\nAB\n"; }, 2000));
+        QVERIFY(vxtest::waitFor([&] { return printed(sim) == "AB\nAB\nAB\n"; }, vxtest::kHangGuardMs));
 
         // Hexadecimal mode: ESC @ typed in lower case reaches the printer as a command.
         t.ChkSendDataHex->setChecked(true);
@@ -121,12 +121,12 @@ private slots:
         t.CboTestPrnRepeat->setCurrentIndex(0);
         t.TxtSendData->setText("1b40");
         t.CmdSendData->click();
-        QVERIFY(vxtest::waitFor([&] { return simHexOf(sim, "ESC @") == QStringList{"1B40"}; }, 2000));
+        QVERIFY(vxtest::waitFor([&] { return simHexOf(sim, "ESC @") == QStringList{"1B40"}; }, vxtest::kHangGuardMs));
 
         t.CmdPrint20FF->click();
         QByteArray row80("80h: ");
         for (int c = 0x80; c <= 0x8F; ++c) row80.append(char(c));
-        QVERIFY(vxtest::waitFor([&] { return printed(sim).contains(row80 + "\r\n"); }, 2000));
+        QVERIFY(vxtest::waitFor([&] { return printed(sim).contains(row80 + "\r\n"); }, vxtest::kHangGuardMs));
         const QByteArray all = printed(sim);
         QVERIFY(all.contains("\n     0123456789ABCDEF\r\n20h:  !\"#$%&'()*+,-./\r\n"));
         QVERIFY(all.contains("F0h: "));
@@ -159,7 +159,7 @@ private slots:
 
         // The registration reads nothing: the mode-change notice of "IN" and the
         // announcement after the restart wait in the link for the File menu.
-        QVERIFY(vxtest::waitFor([&] { return !sim.isRestarting(); }, 3000));
+        QVERIFY(vxtest::waitFor([&] { return !sim.isRestarting(); }, vxtest::kHangGuardMs));
         const int before = commandCount(sim);
         QTest::qWait(100);
         p->boxes.clear();
@@ -191,7 +191,7 @@ private slots:
         queryByHand(r.program->window(), r.boxes(), u'P');
         QVERIFY(r.sim.state().actions.isEmpty());
         r.program->window().MnuFileSendSelfTest->trigger();
-        QVERIFY(vxtest::waitFor([&] { return r.sim.state().actions == QStringList{"self test"}; }, 2000));
+        QVERIFY(vxtest::waitFor([&] { return r.sim.state().actions == QStringList{"self test"}; }, vxtest::kHangGuardMs));
     }
 
     void doubleByteNumberNeverReachesPrinter()

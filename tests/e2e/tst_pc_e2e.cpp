@@ -136,7 +136,7 @@ private slots:
         sim.clearLog();
         p->boxes.script << vbOK << vbOK;
         t.CmdInitCommand->click();
-        QVERIFY(vxtest::waitFor([&] { return logged(sim).size() >= 3; }, 2000));
+        QVERIFY(vxtest::waitFor([&] { return logged(sim).size() >= 3; }, vxtest::kHangGuardMs));
         const auto l = logged(sim);
         QCOMPARE(l[0].first, QStringLiteral("print"));  // the leading line feed
         QCOMPARE(l[1], qMakePair(QStringLiteral("ESC @"), QStringLiteral("1B40")));

@@ -424,7 +424,8 @@ private slots:
         QElapsedTimer t;
         t.start();
         SendHex(QString::fromLatin1(frame.toHex().toUpper()));
-        QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
+        // Only a guard: the box below says the device went, not a time-out.
+        QVERIFY2(t.elapsed() < vxtest::kHangGuardMs, qPrintable(QString::number(t.elapsed())));
 
         const QString reason = QString::fromLocal8Bit(std::strerror(EIO));
         QCOMPARE(p.boxes.titles().value(0), QStringLiteral("Send Error!"));
@@ -860,7 +861,7 @@ private slots:
         QCOMPARE(::kill(holder, SIGKILL), 0);
         QCOMPARE(::waitpid(holder, nullptr, 0), holder);
         reaped = true;
-        QTRY_COMPARE_WITH_TIMEOUT(exclusiveMark(link), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(exclusiveMark(link), 0, vxtest::kHangGuardMs);
         QVERIFY2(next.setPortOpen(true), qPrintable(next.lastError()));
         QVERIFY(next.setPortOpen(false));
     }

@@ -29,7 +29,7 @@ dir=$VELNORIX_PROGRAM_DIR
 com1=$(sed -n "s/^COM1=//p" "$dir/VELNORIX.site")
 [ -e "$com1" ] && echo "$dir" >"$STUB_SEEN"
 if [ -n "${STUB_HOLD:-}" ]; then
-  for _ in $(seq 200); do [ -e "$STUB_HOLD" ] && break; sleep 0.05; done
+  for _ in $(seq 1200); do [ -e "$STUB_HOLD" ] && break; sleep 0.05; done
   [ -d "$dir" ] && echo present >>"$STUB_SEEN"
 fi
 exit "${STUB_RC:-0}"'
@@ -54,7 +54,7 @@ run() {
     bash "$checkout/scripts/run" --simulated-printer >"$work/$name/out" 2>&1 &
   local script=$!
   if [ -n "$signal" ]; then
-    for _ in $(seq 200); do [ -s "$seen" ] && break; sleep 0.05; done
+    for _ in $(seq 1200); do [ -s "$seen" ] && break; sleep 0.05; done
     [ -s "$seen" ] || fail "$name: the stand-in did not start: $(cat "$work/$name/out")"
     kill "-$signal" "$script"
     sleep 0.5

@@ -20,6 +20,7 @@
 #include <netinet/in.h>
 #include <optional>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -182,7 +183,7 @@ std::optional<QList<RecvResult>> recvUntil(Fn fn, const RecvResult &marker)
     QList<RecvResult> seen;
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 3000) {
+    while (clock.elapsed() < 30000) {  // only a guard: the marker comes at once
         const RecvResult got = recvOnce(fn);
         if (got == marker)
             return seen;
@@ -340,13 +341,21 @@ void TstTrelvox::recvWithNothingPendingReturnsAtOnce()
 {
     QCOMPARE(openGroup(TestGroup, TestPort), 0);
     drainLibrary();
-    QElapsedTimer clock;
-    clock.start();
+    // A call that waited would give up the CPU each time (a voluntary
+    // context switch); one that returns at once does not, however often a
+    // loaded machine preempts the thread (those switches are involuntary).
+    const auto waits = [] {
+        rusage u{};
+        getrusage(RUSAGE_THREAD, &u);
+        return u.ru_nvcsw;
+    };
+    const long before = waits();
     for (int i = 0; i < 500; ++i) {
         QCOMPARE(recvOnce(Fn::Recv), (RecvResult{0, {}, true}));
         QCOMPARE(recvOnce(Fn::RecvCustom), (RecvResult{0, {}, true}));
     }
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString("1000 polls took %1 ms").arg(clock.elapsed())));
+    const long waited = waits() - before;
+    QVERIFY2(waited < 100, qPrintable(QString("1000 polls gave up the CPU %1 times").arg(waited)));
 }
 
 void TstTrelvox::sendReachesPlainMember_data()

@@ -213,8 +213,7 @@ void TstSimTransport::ptyClosedFromLogSignal()
     SerialClient client(path);
     QVERIFY(client.write(hx("1D49011D49021D4903") + QByteArray(10000, 'A')));
     QTRY_VERIFY(!sim.ptyOpen());
-    QTest::qWait(100);
-    QVERIFY(sim.logLines().size() >= 1);
+    QTRY_VERIFY_WITH_TIMEOUT(sim.logLines().size() >= 1, 60000);
     // The simulator is still usable afterwards.
     QCOMPARE(sim.feed(hx("1D4901")), hx("75"));
     QVERIFY(sim.startPty(&path));
@@ -324,9 +323,9 @@ void TstSimTransport::tcpEndlessReplyIsBounded()
     client.connectToHost(QHostAddress::LocalHost, sim.tcpSendPort());
     QTRY_COMPARE(client.state(), QAbstractSocket::ConnectedState);
     client.write(hx("1D4901"));
-    QTRY_VERIFY(client.bytesAvailable() > 0);
-    QTest::qWait(300);
-    QCOMPARE(client.bytesAvailable(), 64 * 1024);
+    // The junk fills the peer's buffer, however late either side runs (the
+    // bound only guards against a hang).
+    QTRY_COMPARE_WITH_TIMEOUT(client.bytesAvailable(), 64 * 1024, 60000);
     // The simulator keeps serving other work while the junk waits.
     QCOMPARE(sim.feed(hx("1D4901")), hx("75"));
     QCOMPARE(lastLog(sim).value("replyLen").toInt(), 0);

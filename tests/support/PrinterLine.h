@@ -9,9 +9,12 @@
 // is lost. A report lag makes the driver's count hold each byte for that
 // long after it was written, gone or not, as a USB serial adapter's driver
 // counts a transfer in flight.
+#include "platform/core/SerialControl.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 
 struct PrinterLine {
@@ -139,4 +142,37 @@ private:
     qint64 m_printedTo = -1, m_printCredit = 0;
     int m_fill = 0, m_sinceDrop = 0;
     bool m_dsr = true;
+};
+
+// A model clock for a send on its own thread (nanoseconds). It moves only
+// when the send sleeps: to the moment asked for, plus up to lateNs, as a
+// busy machine wakes a sleeper late (pseudo-random, the same every run).
+// What a test asserts of the line's pace and of the send's time-outs then
+// holds however the machine schedules the test. beforeSleep, when set,
+// runs on the send's thread before each sleep.
+struct ModelLineClock {
+    std::atomic<qint64> t{1'000'000'000};
+    qint64 lateNs = 0;
+    std::function<void()> beforeSleep;
+
+    qint64 now() const { return t.load(); }
+    void sleepUntil(qint64 at)
+    {
+        if (beforeSleep) beforeSleep();
+        qint64 late = 0;
+        if (lateNs > 0) {
+            m_seed = m_seed * 1103515245u + 12345u;
+            late = qint64((m_seed >> 8) % quint32(lateNs));
+        }
+        t.store(std::max(t.load() + 1000, at) + late);
+    }
+    // The serial control's send runs on this clock.
+    void drive(vx::FakeSerial& serial)
+    {
+        serial.lineClock = [this] { return now(); };
+        serial.lineSleep = [this](qint64 at) { sleepUntil(at); };
+    }
+
+private:
+    quint32 m_seed = 7;
 };

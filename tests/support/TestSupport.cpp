@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QListWidget>
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -100,6 +101,24 @@ bool runMainLoopUntil(const std::function<bool()>& cond, int ms)
     loop.exec();
     return cond();
 }
+
+namespace {
+std::atomic<quint32> g_modelTick{0};
+quint32 modelTick() { return g_modelTick.load(); }
+}  // namespace
+
+ModelTick::ModelTick(quint32 start)
+{
+    g_modelTick = start;
+    vx::Clock::setTickSource(&modelTick);
+    QObject::connect(&timer, &QTimer::timeout, [] { ++g_modelTick; });
+    timer.start(0);
+}
+
+ModelTick::~ModelTick() { vx::Clock::setTickSource(nullptr); }
+
+quint32 ModelTick::now() const { return g_modelTick.load(); }
+void ModelTick::set(quint32 tick) const { g_modelTick = tick; }
 
 Program::Program(ProgramOptions options)
 {

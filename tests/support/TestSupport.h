@@ -132,15 +132,32 @@ struct QueueRig {
     vx::MainWindow& w() { return program->window(); }
 };
 
+// A bound that only guards against a hang: what a case waits for comes far
+// sooner on any machine, however loaded; past it the case fails instead of
+// waiting out the suite's time limit.
+constexpr int kHangGuardMs = 60'000;
+
 // Processes events until cond() holds or ms pass; returns cond(). Inside an
 // open operation it is one of its waits (clicks and keys sent to the main
 // window meanwhile are dropped); outside one it holds nothing, like any
 // dispatch of an idle window.
-bool waitFor(const std::function<bool()>& cond, int ms = 5000);
+bool waitFor(const std::function<bool()>& cond, int ms = kHangGuardMs);
 // The same from the program's main loop: the program sees no handler at
 // work, so what it holds during an operation (a close, a minimize) is
 // carried out here.
-bool runMainLoopUntil(const std::function<bool()>& cond, int ms = 5000);
+bool runMainLoopUntil(const std::function<bool()>& cond, int ms = kHangGuardMs);
+
+// The program's tick (vx::Clock) on a model clock while this lives: it
+// starts at start and moves one millisecond at each pass of the event loop
+// (a zero timer), so that a wait lasts exactly its time in passes, however
+// late the test's thread runs. Outside the event loop it stands still.
+struct ModelTick {
+    explicit ModelTick(quint32 start = 0);
+    ~ModelTick();
+    quint32 now() const;
+    void set(quint32 tick) const;
+    QTimer timer;
+};
 
 // A timer of the window's that counts its ticks while it lives: a wait that
 // keeps serving events lets it go on ticking.

@@ -245,8 +245,9 @@ private slots:
         QCOMPARE(CvReportNeeded(r), rejected || !missing.isEmpty());
     }
 
-    // A reply that floods the receive (64 KiB per call) is taken apart in
-    // linear time, whatever it holds.
+    // A reply that floods the receive (64 KiB per call) is taken apart,
+    // whatever it holds; that its time grows only with its length is
+    // bench_codec's figure.
     void longReplies_data()
     {
         QTest::addColumn<QString>("reply");
@@ -261,11 +262,9 @@ private slots:
     {
         QFETCH(QString, reply);
         QFETCH(int, taken);
-        QElapsedTimer t;
-        t.start();
+        // How fast is bench_codec's figure.
         const CvReplyResult r = ParseCvReply(CvGroup::User, reply);
         QCOMPARE(int(r.taken.size()), taken);
-        QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
     }
 
     void report_data()

@@ -19,18 +19,30 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
+#include <functional>
+#include <limits>
+
 using namespace vx;
 using vxtest::Program;
 using vxtest::ProgramOptions;
 
 namespace {
+constexpr qint64 kSecondNs = 1'000'000'000;
+
+// Every send here runs on a model clock (ModelLineClock): what the tests
+// assert of the line's pace and of the time-outs does not depend on how the
+// machine schedules the send's thread. How the real clock fares is
+// bench_dispatch's.
 struct Rig {
     FakeSerial* serial = nullptr;
     std::unique_ptr<Program> program;
+    ModelLineClock clock;
     explicit Rig(bool japanese = false, bool special = true)
     {
         auto fake = std::make_unique<FakeSerial>();
         serial = fake.get();
+        clock.drive(*serial);
         ProgramOptions o;
         o.serial = std::move(fake);
         o.japanese = japanese;
@@ -179,23 +191,24 @@ private slots:
         r.serial->dsr = dsr;
         r.serial->stuckOutput = stuck;
         r.program->boxes.script = {vbNo};
-        QElapsedTimer t;
-        t.start();
+        const qint64 start = r.clock.now();
         SendHex(QStringLiteral("41"));
-        const qint64 took = t.elapsed();
+        const qint64 took = r.clock.now() - start;
         // The byte is written only when it may go: never to a busy printer
         // nor into a queue that does not move.
         QCOMPARE(r.serial->written, code == 0 ? QByteArray("A") : QByteArray());
         QCOMPARE(Common.CommError, code != 0);
         if (code == 0) {
             QVERIFY(r.program->boxes.boxes.isEmpty());
-            QVERIFY(took < 500);
+            // At once: the byte's line time and the end's check.
+            QVERIFY2(took < kSecondNs / 100, qPrintable(QString::number(took)));
         } else {
             QCOMPARE(r.program->boxes.titles(), QStringList{"Send Error!"});
             QVERIFY2(r.program->boxes.boxes[0].text.startsWith(
                          QStringLiteral("Failed to data sending.  Code= %1\r\n").arg(code)),
                      qPrintable(r.program->boxes.boxes[0].text));
-            QVERIFY(took >= 950);
+            // At the time-out of 1 s, not before, and not a poll later.
+            QVERIFY2(took >= kSecondNs && took <= kSecondNs + kSecondNs / 100, qPrintable(QString::number(took)));
         }
     }
 
@@ -241,14 +254,12 @@ private slots:
         QFETCH(QString, code);
         Rig r;
         Common.IfTimeOut = 1;
-        if (busy) r.serial->dsr = false;
-        else r.serial->stuckOutput = true;
+        // The printer is ready again during the second try of the first
+        // byte, 1.4 s into the send.
+        const qint64 ready = r.clock.now() + kSecondNs * 14 / 10;
+        if (busy) r.serial->dsrLine = [&] { return r.clock.now() >= ready; };
+        else r.serial->outQueue = [&] { return r.clock.now() >= ready ? 0 : 1; };
         r.program->boxes.script = {vbYes};
-        // The printer is ready again during the second try of the first byte.
-        QTimer::singleShot(1400, [&] {
-            r.serial->dsr = true;
-            r.serial->stuckOutput = false;
-        });
         SendHex(QStringLiteral("4142"));
         QCOMPARE(r.program->boxes.titles(), QStringList{"Send Error!"});
         QVERIFY(r.program->boxes.boxes[0].text.contains(code));
@@ -272,16 +283,15 @@ private slots:
         QFETCH(int, answer);
         Rig r;
         Common.IfTimeOut = 1;
-        bool stuck = false;
-        r.serial->onOutput = [&](quint8) { stuck = r.serial->written.size() == 3; };
-        if (transmitter) r.serial->transmitterEmpty = [&] { return !stuck; };
-        else r.serial->outQueue = [&] { return stuck ? 1 : 0; };
+        // Stuck from the third byte on; after Yes it drains, 1.4 s into the send.
+        const qint64 start = r.clock.now();
+        const qint64 drains = answer == vbYes ? start + kSecondNs * 14 / 10 : std::numeric_limits<qint64>::max();
+        const auto stuck = [&] { return r.serial->written.size() == 3 && r.clock.now() < drains; };
+        if (transmitter) r.serial->transmitterEmpty = [&] { return !stuck(); };
+        else r.serial->outQueue = [&] { return stuck() ? 1 : 0; };
         r.program->boxes.script = {MsgBoxResult(answer)};
-        if (answer == vbYes) QTimer::singleShot(1400, [&] { stuck = false; });
-        QElapsedTimer t;
-        t.start();
         SendHex(QStringLiteral("414243"));
-        QVERIFY(t.elapsed() >= 950);
+        QVERIFY(r.clock.now() - start >= kSecondNs);
         QCOMPARE(r.program->boxes.titles(), QStringList{"Send Error!"});
         QVERIFY(r.program->boxes.boxes[0].text.startsWith(QStringLiteral("Failed to data sending.  Code= 6\r\n")));
         QCOMPARE(r.serial->written, QByteArray("ABC"));
@@ -326,10 +336,11 @@ private slots:
             return 0;
         };
         r.program->boxes.script = {MsgBoxResult(answer)};
-        QElapsedTimer t;
-        t.start();
+        const qint64 start = r.clock.now();
         SendHex(QString::fromLatin1(frame.toHex()));
-        QVERIFY(t.elapsed() < 500);
+        // At once, not at the time-out: the frame's line time at most.
+        QVERIFY2(r.clock.now() - start < qint64(Common.IfTimeOut) * kSecondNs,
+                 qPrintable(QString::number(r.clock.now() - start)));
         QVERIFY(gone);
         QVERIFY(frame.startsWith(took));
         if (goneAt > 0 && goneAt < frame.size()) QVERIFY(took.size() < frame.size());
@@ -354,16 +365,22 @@ private slots:
 
     // A printer that drops DSR with a small margin left, behind a buffer the
     // driver does not count (a UART's FIFO, a USB adapter's chip): nothing
-    // is lost, however much that buffer holds.
+    // is lost, however much that buffer holds, also when the send's
+    // wake-ups come late.
     void noLossBehindHiddenBuffer_data()
     {
         QTest::addColumn<int>("baud");
         QTest::addColumn<int>("bufferSize");
         QTest::addColumn<int>("busyRoom");
         QTest::addColumn<int>("hidden");
-        QTest::newRow("38400, 45-byte buffer, 128 hidden") << 38400 << 45 << 16 << 128;
-        QTest::newRow("38400, 4K buffer, 128 hidden") << 38400 << 4096 << 72 << 128;
-        QTest::newRow("9600, 45-byte buffer, 16 hidden") << 9600 << 45 << 16 << 16;
+        QTest::addColumn<qint64>("lateNs");
+        QTest::addColumn<int>("printChars");  // the printer's time for a byte, in character times
+        QTest::newRow("38400, 45-byte buffer, 128 hidden") << 38400 << 45 << 16 << 128 << qint64(0) << 2;
+        QTest::newRow("38400, 4K buffer, 128 hidden") << 38400 << 4096 << 72 << 128 << qint64(0) << 2;
+        QTest::newRow("9600, 45-byte buffer, 16 hidden") << 9600 << 45 << 16 << 16 << qint64(0) << 2;
+        // Late wake-ups keep less on the line: a slower printer still goes busy.
+        QTest::newRow("38400, 4K buffer, 128 hidden, waking up to 4 ms late")
+            << 38400 << 4096 << 72 << 128 << qint64(4'000'000) << 10;
     }
     void noLossBehindHiddenBuffer()
     {
@@ -371,23 +388,25 @@ private slots:
         QFETCH(int, bufferSize);
         QFETCH(int, busyRoom);
         QFETCH(int, hidden);
+        QFETCH(qint64, lateNs);
+        QFETCH(int, printChars);
         Rig r;
         r.serial->Settings = QStringLiteral("%1,n,8,1").arg(baud);
+        r.clock.lateNs = lateNs;
         const qint64 characterNs = 10 * 1'000'000'000LL / baud;
-        PrinterLine line(PrinterLine::buffered(characterNs, hidden, bufferSize, busyRoom, 2 * characterNs));
-        QElapsedTimer clock;
-        clock.start();
-        r.serial->outQueue = [&] { return line.outQueue(clock.nsecsElapsed()); };
-        r.serial->dsrLine = [&] { return line.dsr(clock.nsecsElapsed()); };
-        r.serial->transmitterEmpty = [&] { return line.transmitterEmpty(clock.nsecsElapsed()); };
-        r.serial->onOutput = [&](quint8) { line.write(clock.nsecsElapsed()); };
+        PrinterLine line(PrinterLine::buffered(characterNs, hidden, bufferSize, busyRoom, printChars * characterNs));
+        r.serial->anyThread = true;  // the callbacks touch only the line
+        r.serial->outQueue = [&] { return line.outQueue(r.clock.now()); };
+        r.serial->dsrLine = [&] { return line.dsr(r.clock.now()); };
+        r.serial->transmitterEmpty = [&] { return line.transmitterEmpty(r.clock.now()); };
+        r.serial->onOutput = [&](quint8) { line.write(r.clock.now()); };
         const int bytes = 1000;
         SendHex(QString(QStringLiteral("41")).repeated(bytes));
         QVERIFY(r.program->boxes.boxes.isEmpty());
         QVERIFY(!Common.CommError);
-        QVERIFY(line.drops >= 2);
+        QVERIFY2(line.drops >= 2, "the printer hardly went busy");
         QCOMPARE(line.lost, 0);
-        QCOMPARE(line.unsent(clock.nsecsElapsed()), 0);
+        QCOMPARE(line.unsent(r.clock.now()), 0);
         QCOMPARE(line.delivered, bytes);
         // What is on its way when DSR drops fits the printer's 16 bytes of room.
         QVERIFY2(line.mostAfterDrop <= 8, qPrintable(QString::number(line.mostAfterDrop)));
@@ -409,18 +428,17 @@ private slots:
         Rig r;
         r.serial->Settings = QStringLiteral("%1,n,8,1").arg(baud);
         const qint64 characterNs = 10 * 1'000'000'000LL / baud;
-        QElapsedTimer clock;
-        clock.start();
+        const qint64 start = r.clock.now();
         qint64 busyUntil = 0;  // when the last queued byte has left
         auto queued = [&] {
-            const qint64 left = busyUntil - clock.nsecsElapsed();
+            const qint64 left = busyUntil - r.clock.now();
             return left > 0 ? int((left + characterNs - 1) / characterNs) : 0;
         };
         int most = 0;
         r.serial->outQueue = queued;
         r.serial->onOutput = [&](quint8) {
             most = qMax(most, queued());
-            busyUntil = qMax(busyUntil, clock.nsecsElapsed()) + characterNs;
+            busyUntil = qMax(busyUntil, r.clock.now()) + characterNs;
         };
         const int bytes = 300;
         SendHex(QString(QStringLiteral("41")).repeated(bytes));
@@ -428,15 +446,22 @@ private slots:
         QVERIFY(!Common.CommError);
         QCOMPARE(r.serial->written.size(), bytes);
         QVERIFY2(most <= 8, qPrintable(QString::number(most)));
-        // The frame ends once the line has sent it all.
-        QVERIFY(clock.nsecsElapsed() >= busyUntil);
-        QVERIFY(clock.nsecsElapsed() >= bytes * characterNs);
+        // The frame ends once the line has sent it all, and the line was
+        // kept busy (the account's 2 % of drift margin, and some).
+        QVERIFY(r.clock.now() >= busyUntil);
+        QVERIFY(r.clock.now() - start >= bytes * characterNs);
+        QVERIFY2(r.clock.now() - start <= bytes * characterNs * 105 / 100,
+                 qPrintable(QString::number(r.clock.now() - start)));
     }
 
     // The frame goes out on a thread of its own: a window event that takes
     // long (a repaint, a slow handler of a timer) does not idle the line,
     // and the window's thread meanwhile waits in the event-dispatching wait,
-    // as in any operation.
+    // as in any operation. Here one window event, posted at the first byte,
+    // holds the window's thread until the line has taken the whole frame;
+    // the send's first sleep waits until that event has begun, so the two
+    // overlap however the threads are scheduled. The line's time moves only
+    // when the send sleeps: what stands idle is the loop's own.
     void slowDispatchDoesNotIdleTheLine()
     {
         Rig r;
@@ -448,32 +473,52 @@ private slots:
         s.hidden = 16;
         s.bufferSize = 1 << 20;
         PrinterLine line(s);
-        QElapsedTimer clock;
-        clock.start();
-        r.serial->anyThread = true;  // the callbacks touch only the line
-        r.serial->outQueue = [&] { return line.outQueue(clock.nsecsElapsed()); };
-        r.serial->transmitterEmpty = [&] { return line.transmitterEmpty(clock.nsecsElapsed()); };
-        r.serial->onOutput = [&](quint8) { line.write(clock.nsecsElapsed()); };
-        int slowEvents = 0, outsideTheWait = 0;
-        QTimer slow;
-        slow.setInterval(5);
-        QObject::connect(&slow, &QTimer::timeout, [&] {
-            if (DispatchDepth() == 0) ++outsideTheWait;
-            ++slowEvents;
-            QThread::msleep(20);
-        });
-        slow.start();
         const int bytes = 600;
+        std::atomic<int> written{0};
+        std::atomic<bool> slowBegan{false};
+        bool wholeFrameInTheEvent = false;
+        int slowEvents = 0, outsideTheWait = 0;
+        constexpr int kHangGuardMs = 60'000;
+        const auto waitUntil = [](const std::function<bool()>& cond) {
+            QElapsedTimer guard;
+            guard.start();
+            while (!cond() && guard.elapsed() < kHangGuardMs) QThread::usleep(200);
+            return cond();
+        };
+        r.serial->anyThread = true;  // the callbacks touch only the line and the atomics
+        r.serial->outQueue = [&] { return line.outQueue(r.clock.now()); };
+        r.serial->transmitterEmpty = [&] { return line.transmitterEmpty(r.clock.now()); };
+        r.serial->onOutput = [&](quint8) {
+            line.write(r.clock.now());
+            if (written.fetch_add(1) > 0) return;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [&] {
+                    if (DispatchDepth() == 0) ++outsideTheWait;
+                    ++slowEvents;
+                    slowBegan = true;
+                    wholeFrameInTheEvent = waitUntil([&] { return written.load() == bytes; });
+                },
+                Qt::QueuedConnection);
+        };
+        bool gated = false;  // the send's thread's own
+        r.clock.beforeSleep = [&] {
+            if (gated || written.load() == 0) return;
+            gated = true;
+            waitUntil([&] { return slowBegan.load(); });
+        };
+        const qint64 start = r.clock.now();
         SendHex(QString(QStringLiteral("41")).repeated(bytes));
-        slow.stop();
         QVERIFY(r.program->boxes.boxes.isEmpty());
         QVERIFY(!Common.CommError);
-        QCOMPARE(line.unsent(clock.nsecsElapsed()), 0);
-        QCOMPARE(line.delivered, bytes);
-        QVERIFY2(slowEvents >= 5, qPrintable(QString::number(slowEvents)));
+        QCOMPARE(slowEvents, 1);
         QCOMPARE(outsideTheWait, 0);
+        QVERIFY2(wholeFrameInTheEvent, "the frame did not go while the window's thread was held");
+        QCOMPARE(line.unsent(r.clock.now()), 0);
+        QCOMPARE(line.delivered, bytes);
         // What the loop's 2 % of drift margin leaves idle, and no more.
         QVERIFY2(line.idleNs <= bytes * characterNs * 3 / 100, qPrintable(QString::number(line.idleNs)));
+        QVERIFY(r.clock.now() - start >= bytes * characterNs);
     }
 
     void settleWaits_data()
@@ -492,11 +537,11 @@ private slots:
         Rig r;
         Clock::setWaitScale(1.0);
         Common.ComBaud = qint16(baud);
-        QElapsedTimer t;
-        t.start();
+        // On the program's tick, which moves only at each pass of the event
+        // loop: the waits last exactly their time.
+        const vxtest::ModelTick tick;
         COMReceive();
-        const qint64 took = t.elapsed();
-        QVERIFY2(took >= ms - 3 && took < ms + 80, qPrintable(QString::number(took)));
+        QCOMPARE(int(tick.now()), ms);
     }
 
     void portCannotBeClosed()

@@ -369,7 +369,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         r.read();
-        QVERIFY(clock.elapsed() < 20000);
+        QVERIFY(clock.elapsed() < vxtest::kHangGuardMs);
         QCOMPARE(r.queries, kAll);
         QVERIFY(r.id(0).startsWith(QStringLiteral("5555")));
         QVERIFY(r.id(0).endsWith(QLatin1Char('h')));

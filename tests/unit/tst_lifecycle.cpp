@@ -110,16 +110,16 @@ private slots:
 
         if (request == QLatin1String("close")) {
             QVERIFY(RequestHeld(HeldRequest::Close));
-            QVERIFY(vxtest::runMainLoopUntil([&] { return !w.isVisible(); }, 3000));
+            QVERIFY(vxtest::runMainLoopUntil([&] { return !w.isVisible(); }, vxtest::kHangGuardMs));
             QVERIFY(!line.serial->isOpen);
             QVERIFY(QFile::exists(settingsFile(line)));
         } else if (request == QLatin1String("minimize")) {
-            QVERIFY(vxtest::runMainLoopUntil([&] { return !line.serial->isOpen; }, 3000));
+            QVERIFY(vxtest::runMainLoopUntil([&] { return !line.serial->isOpen; }, vxtest::kHangGuardMs));
             QVERIFY(LinkIsOpen());  // suspended: the menu still says open
             QVERIFY(w.isVisible());
             QVERIFY(!QFile::exists(settingsFile(line)));
             requestState(w, Qt::WindowNoState);
-            QVERIFY(vxtest::runMainLoopUntil([&] { return line.serial->isOpen; }, 3000));
+            QVERIFY(vxtest::runMainLoopUntil([&] { return line.serial->isOpen; }, vxtest::kHangGuardMs));
         } else {
             // Minimized and back before the end: nothing to do afterwards.
             vxtest::runMainLoopUntil([] { return false; }, 200);
@@ -161,13 +161,13 @@ private slots:
         QVERIFY(!watch.everClosed);  // a larger window changes nothing
 
         requestState(w, Qt::WindowStates(minimized));
-        QVERIFY(vxtest::runMainLoopUntil([&] { return !line.serial->isOpen; }, 3000));
+        QVERIFY(vxtest::runMainLoopUntil([&] { return !line.serial->isOpen; }, vxtest::kHangGuardMs));
         QVERIFY(w.link.FraSerialIF->isHidden());
         QVERIFY(LinkIsOpen());
 
         // Back to the size it had: the link opens again.
         requestState(w, Qt::WindowStates(before));
-        QVERIFY(vxtest::runMainLoopUntil([&] { return line.serial->isOpen; }, 3000));
+        QVERIFY(vxtest::runMainLoopUntil([&] { return line.serial->isOpen; }, vxtest::kHangGuardMs));
         QVERIFY(!w.link.FraSerialIF->isHidden());
     }
 
@@ -209,7 +209,7 @@ private slots:
         QVERIFY(!w.MnuHelpMemSW->isEnabled());
 
         d->CmdClose->click();
-        QVERIFY(vxtest::runMainLoopUntil([] { return !MemSWInfoDialog(); }, 2000));
+        QVERIFY(vxtest::runMainLoopUntil([] { return !MemSWInfoDialog(); }, vxtest::kHangGuardMs));
         QVERIFY(w.memsw.CmdMemSW[4]->isEnabled());
         QVERIFY(w.MnuHelpMemSW->isEnabled());
     }

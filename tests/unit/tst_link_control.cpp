@@ -131,7 +131,7 @@ private slots:
         r.serial->dsr = true;
         r.w().TmrIFSignal->setInterval(10);
         QVERIFY(r.w().TmrIFSignal->isActive());
-        QVERIFY(vxtest::waitFor([&] { return lamp->fillColor() == Lamp::Green; }, 2000));
+        QVERIFY(vxtest::waitFor([&] { return lamp->fillColor() == Lamp::Green; }, vxtest::kHangGuardMs));
     }
 
     void viewMenuClosesAndOpens()
@@ -187,14 +187,14 @@ private slots:
         if (interface == IfLAN) QCOMPARE(w.link.LANProtRec->State(), int(SocketControl::sckListening));
 
         w.showMinimized();
-        QVERIFY(vxtest::waitFor([&] { return panel->isHidden(); }, 3000));
+        QVERIFY(vxtest::waitFor([&] { return panel->isHidden(); }, vxtest::kHangGuardMs));
         QVERIFY(LinkIsOpen());  // suspended: the menu still says open
         QVERIFY(!w.TmrIFSignal->isActive());
         if (interface == IfSerial) QVERIFY(!r.serial->isOpen);
         if (interface == IfLAN) QCOMPARE(w.link.LANProtRec->State(), int(SocketControl::sckClosed));
 
         w.showNormal();
-        QVERIFY(vxtest::waitFor([&] { return !panel->isHidden(); }, 3000));
+        QVERIFY(vxtest::waitFor([&] { return !panel->isHidden(); }, vxtest::kHangGuardMs));
         QCOMPARE(w.TmrIFSignal->isActive(), monitor);
         QCOMPARE(w.MnuFileSendReset->isEnabled(), parallel);
         if (interface == IfSerial) QVERIFY(r.serial->isOpen);
@@ -220,7 +220,7 @@ private slots:
         MnuViewCloseSignal_Click();
         r.w().showMinimized();
         r.w().showNormal();
-        QVERIFY(vxtest::waitFor([&] { return !r.w().isMinimized(); }, 3000));
+        QVERIFY(vxtest::waitFor([&] { return !r.w().isMinimized(); }, vxtest::kHangGuardMs));
         QTest::qWait(50);
         QVERIFY(!r.serial->isOpen);
         QVERIFY(r.w().link.FraSerialIF->isHidden());

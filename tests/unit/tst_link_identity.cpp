@@ -217,26 +217,34 @@ private slots:
             ++started;
             return QList<Ipv4Octets>{fastAddress};
         };
-        QCOMPARE(BoundedLookUp(2000, fast), QList<Ipv4Octets>{fastAddress});
+        // A bound that only guards against a hang: the look-up ends at once.
+        QCOMPARE(BoundedLookUp(vxtest::kHangGuardMs, fast), QList<Ipv4Octets>{fastAddress});
 
-        const vxtest::TimerTicks ticks(20);
-        QElapsedTimer took;
-        took.start();
-        QCOMPARE(BoundedLookUp(300, slow), QList<Ipv4Octets>{});
-        QVERIFY2(took.elapsed() >= 290 && took.elapsed() < 1500, qPrintable(QString::number(took.elapsed())));
-        QVERIFY2(ticks.count >= 8, qPrintable(QString::number(ticks.count)));
-        QCOMPARE(started.load(), 2);
+        {
+            // On the program's tick, which moves only while the window's
+            // events are served: the wait ends at its time-out, to the tick.
+            const vxtest::ModelTick tick(1000);
+            QCOMPARE(BoundedLookUp(300, slow), QList<Ipv4Octets>{});
+            QCOMPARE(int(tick.now() - 1000), 300);
+            // It started, on its own thread, however late that runs.
+            QElapsedTimer guard;
+            guard.start();
+            while (started.load() < 2 && guard.elapsed() < vxtest::kHangGuardMs)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            QCOMPARE(started.load(), 2);
 
-        took.restart();
-        QCOMPARE(BoundedLookUp(2000, fast), QList<Ipv4Octets>{});
-        QVERIFY(took.elapsed() < 200);
-        QCOMPARE(started.load(), 2);
+            // The slow one still runs: none starts, and nothing is waited for.
+            const quint32 before = tick.now();
+            QCOMPARE(BoundedLookUp(2000, fast), QList<Ipv4Octets>{});
+            QCOMPARE(int(tick.now() - before), 0);
+            QCOMPARE(started.load(), 2);
+        }
 
         release = true;
         QElapsedTimer wait;
         wait.start();
         QList<Ipv4Octets> next;
-        while ((next = BoundedLookUp(2000, fast)).isEmpty() && wait.elapsed() < 5000)
+        while ((next = BoundedLookUp(vxtest::kHangGuardMs, fast)).isEmpty() && wait.elapsed() < vxtest::kHangGuardMs)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         QCOMPARE(next, QList<Ipv4Octets>{fastAddress});
     }
@@ -257,13 +265,15 @@ private slots:
             at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
             QVERIFY2(::bind(server, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0, std::strerror(errno));
             Common.IfTimeOut = 1;
-            const vxtest::TimerTicks ticks(20);
-            QElapsedTimer took;
-            took.start();
             std::array<quint8, 4> ip{};
-            QCOMPARE(GetLocalIPAddress(ip), QString());
-            QVERIFY2(took.elapsed() < 2500, qPrintable(QString::number(took.elapsed())));
-            QVERIFY2(ticks.count >= 25, qPrintable(QString::number(ticks.count)));
+            {
+                // On the program's tick, which moves only while the window's
+                // events are served: the start waits the interface time-out
+                // for the name server, and no longer.
+                const vxtest::ModelTick tick(1000);
+                QCOMPARE(GetLocalIPAddress(ip), QString());
+                QVERIFY2(tick.now() - 1000 <= 1000, qPrintable(QString::number(tick.now() - 1000)));
+            }
             ::close(server);
             return;
         }

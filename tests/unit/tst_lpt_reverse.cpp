@@ -125,7 +125,7 @@ private slots:
         QElapsedTimer t;
         t.start();
         ReceiveData();
-        QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < vxtest::kHangGuardMs, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(Common.ReceiveBuffer.size(), 2 + 2 * bytes);
         QVERIFY(Common.ReceiveBuffer.startsWith(QStringLiteral("AB")));
         if (!endless) QCOMPARE(Common.ReceiveBuffer.mid(2), hexOf(data.left(bytes)));
@@ -263,7 +263,7 @@ private slots:
         QElapsedTimer t;
         t.start();
         ReceiveData();
-        QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < vxtest::kHangGuardMs, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(r.boxes().titles(), titles);
         QCOMPARE(r.boxTexts(), texts);
         for (const auto& b : r.boxes().boxes)

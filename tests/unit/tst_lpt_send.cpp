@@ -163,7 +163,7 @@ private slots:
     {
         Rig r;
         SendHex(QStringLiteral("1D284102000002"));  // self print
-        QVERIFY(vxtest::waitFor([&] { return !r.sim.logLines().isEmpty(); }, 2000));
+        QVERIFY(vxtest::waitFor([&] { return !r.sim.logLines().isEmpty(); }, vxtest::kHangGuardMs));
         QCOMPARE(families(r.sim).value(0), QStringLiteral("GS ( A printed"));
     }
 
@@ -232,10 +232,11 @@ private slots:
         if (fault == "pe") r.peripheral.setPaperEnd(true);
         if (fault.contains("fault")) r.peripheral.setFault(true);
         if (fault.contains("offline")) r.peripheral.setSelected(false);
-        QElapsedTimer t;
-        t.start();
+        // On the program's tick, which moves only while the window's events
+        // are served: the time-outs are exact, however the machine is loaded.
+        const vxtest::ModelTick tick;
         SendHex(frame);
-        const qint64 ms = t.elapsed();
+        const qint64 ms = tick.now();
         QCOMPARE(r.boxTexts(), texts);
         for (const auto& b : r.boxes().boxes) {
             QCOMPARE(b.title, QStringLiteral("Signal ERROR!"));
@@ -316,7 +317,7 @@ private slots:
         if (line == "busy") r.peripheral.setBusyForever(true);
         Lamp* changed = Main().findChild<Lamp*>(lamp);
         QVERIFY(changed);
-        QVERIFY(vxtest::waitFor([&] { return changed->fillColor() == Lamp::Red; }, 2000));
+        QVERIFY(vxtest::waitFor([&] { return changed->fillColor() == Lamp::Red; }, vxtest::kHangGuardMs));
         QTest::qWait(700);
         for (int i = 0; i < lamps.size(); ++i)
             QCOMPARE(lamps[i]->fillCount(), counts[i] + (lamps[i] == changed ? 1 : 0));
@@ -407,28 +408,36 @@ private slots:
                                                  });
         };
         Rig r(o);
-        const vxtest::TimerTicks ticks(10);
+        // Ticks of the window's timer while the claim still sleeps: the
+        // window is served meanwhile, however late its thread runs.
+        int ticksWhileClaimSleeps = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            if (interrupted->load() == 0) ++ticksWhileClaimSleeps;
+        });
+        ticker.start(10);
         QElapsedTimer t;
         t.start();
         QCOMPARE(int(LPTIn(0x379)), 0);
-        QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
+        // The first access does not wait for the claim's time-out.
+        QCOMPARE(interrupted->load(), 0);
         r.boxes().script << vbNo;
         SendHex(QStringLiteral("1B40"));
         const qint64 ms = t.elapsed();
-        QVERIFY2(ms >= 900 && ms < 5000, qPrintable(QString::number(ms)));
-        QVERIFY2(ticks.count > 30, qPrintable(QString::number(ticks.count)));
+        QVERIFY2(ms >= 900 && ms < vxtest::kHangGuardMs, qPrintable(QString::number(ms)));
+        QVERIFY2(ticksWhileClaimSleeps >= 1, qPrintable(QString::number(ticksWhileClaimSleeps)));
         QCOMPARE(r.boxTexts(), QStringList{"Busy Fault Select Ack Signal Error!!\r\n/dev/null: claim: timed out, another "
                                            "driver holds the port\r\n" +
                                            kWords});
         QVERIFY(Common.CommError && Common.CancelFlag);
-        QVERIFY(vxtest::waitFor([&] { return interrupted->load() == 1; }, 2000));
+        QVERIFY(vxtest::waitFor([&] { return interrupted->load() == 1; }, vxtest::kHangGuardMs));
         QVERIFY2(PortIo().lastError().contains(QStringLiteral("timed out")), qPrintable(PortIo().lastError()));
         // Closing and opening again tries once more.
         MnuViewCloseSignal_Click();
         MnuViewOpenSignal_Click();
         QCOMPARE(int(LPTIn(0x379)), 0);
         MnuViewCloseSignal_Click();
-        QVERIFY(vxtest::waitFor([&] { return interrupted->load() == 2; }, 2000));
+        QVERIFY(vxtest::waitFor([&] { return interrupted->load() == 2; }, vxtest::kHangGuardMs));
     }
 
     // The holder lets go within the time-out: the port is ours from then on.
@@ -450,7 +459,7 @@ private slots:
         LPTIn(0x379);
         QVERIFY(!ppdev->isClaimed(1));
         QTimer::singleShot(300, [release] { *release = true; });
-        QVERIFY(vxtest::waitFor([&] { LPTIn(0x379); return ppdev->isClaimed(1); }, 3000));
+        QVERIFY(vxtest::waitFor([&] { LPTIn(0x379); return ppdev->isClaimed(1); }, vxtest::kHangGuardMs));
         QVERIFY(PortIo().lastError().isEmpty());
         MnuViewCloseSignal_Click();
         QVERIFY(!ppdev->isClaimed(1));

@@ -500,7 +500,7 @@ private slots:
         d->OptMemSW[3]->click();
         QCOMPARE(d->LblComment[7]->text(), QStringLiteral("Unused "));
         d->CmdClose->click();
-        QVERIFY(vxtest::waitFor([] { return !MemSWInfoDialog(); }, 2000));
+        QVERIFY(vxtest::waitFor([] { return !MemSWInfoDialog(); }, vxtest::kHangGuardMs));
         QVERIFY(info->isEnabled());
         QVERIFY(r.w().MnuHelpMemSW->isEnabled());
 
@@ -514,7 +514,7 @@ private slots:
         QCOMPARE(d->LblMemSWON[1]->text(), QStringLiteral("４５バイト"));
         QCOMPARE(d->LblComment[0]->font().family(), QStringLiteral("ＭＳ 明朝"));
         d->close();
-        QVERIFY(vxtest::waitFor([] { return !MemSWInfoDialog(); }, 2000));
+        QVERIFY(vxtest::waitFor([] { return !MemSWInfoDialog(); }, vxtest::kHangGuardMs));
         QVERIFY(info->isEnabled());
         QVERIFY(r.w().MnuHelpMemSW->isEnabled());
 

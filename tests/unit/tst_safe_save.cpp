@@ -406,15 +406,13 @@ private slots:
         QCOMPARE(::stat("/dev/null", &st), 0);
         QVERIFY(S_ISCHR(st.st_mode));
 
-        // Reading takes none of them as a file, and does not wait on a FIFO.
-        QElapsedTimer t;
-        t.start();
-        ::alarm(30);
+        // Reading takes none of them as a file, and does not wait on a FIFO
+        // (the alarm ends a case that would).
+        ::alarm(vxtest::kHangGuardMs / 1000);
         QFile f;
         QVERIFY(!OpenRegularFile(f, path));
         QCOMPARE(ReadTextFileLines(path, [](const QString&) { return true; }), TextReadStatus::OpenFailed);
         ::alarm(0);
-        QVERIFY(t.elapsed() < 5000);
     }
 
     // Another name renamed over the file, again and again, between a FIFO and

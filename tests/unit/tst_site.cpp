@@ -65,6 +65,18 @@ QString stderrOf(const std::function<void()>& fn)
     return QString::fromLocal8Bit(capture.readAll());
 }
 
+// The bytes this process has read so far (read and the like, from
+// /proc/self/io), or -1 where the kernel does not tell.
+qint64 bytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
 struct EnvGuard {
     explicit EnvGuard(const char* name) : name(name), had(qEnvironmentVariableIsSet(name)), old(qgetenv(name)) {}
     ~EnvGuard()
@@ -321,16 +333,17 @@ private slots:
             QVERIFY(f.seek(tailAt));
             QCOMPARE(f.write(tail), tail.size());
         }
-        QElapsedTimer t;
-        t.start();
+        const qint64 readBefore = bytesReadSoFar();
         const QString said = stderrOf([&] { LoadSiteSettings(path); });
-        const qint64 took = t.elapsed();
+        const qint64 read = bytesReadSoFar() - readBefore;
         const QStringList lines = said.split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), problems.size());
         for (int i = 0; i < lines.size(); ++i) QVERIFY2(lines[i].contains(problems[i]), qPrintable(lines[i]));
         QCOMPARE(Site().comDevice(1), QStringLiteral("/dev/ttyS0"));
         QCOMPARE(Site().comDevice(2), problems.size() == 1 ? QStringLiteral("/dev/ttyUSB3") : QStringLiteral("/dev/ttyS1"));
-        QVERIFY2(took < 5000, qPrintable(QString::number(took)));
+        // The reading stops at the cap: not a gigabyte read to find the end.
+        constexpr qint64 cap = 10000LL * (SiteSettings::kMaxLineBytes + 2);
+        QVERIFY2(read <= cap + (1 << 20), qPrintable(QString::number(read)));
         Site().clear();
     }
 
@@ -508,10 +521,11 @@ private slots:
             QVERIFY(vxtest::writeFile(dir.filePath("real.site"), "COM1=/dev/ttyUSB7\n"));
             QVERIFY(QFile::link(dir.filePath("real.site"), path));
         }
-        QElapsedTimer t;
-        t.start();
+        // A FIFO with no writer would hold a reader for good: the alarm ends
+        // the case instead of the suite's time limit.
+        ::alarm(vxtest::kHangGuardMs / 1000);
         const QString said = stderrOf([&] { LoadSiteSettings(path); });
-        QVERIFY(t.elapsed() < 2000);
+        ::alarm(0);
         QCOMPARE(Site().comDevice(1), read ? QStringLiteral("/dev/ttyUSB7") : QStringLiteral("/dev/ttyS0"));
         const bool complained = kind == "fifo" || kind == "device" || kind == "folder";
         QCOMPARE(said.contains("is not a regular file"), complained);

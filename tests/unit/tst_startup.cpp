@@ -325,16 +325,25 @@ private slots:
     void aboutBoxClosesOnEsc()
     {
         Program p;
-        QTimer::singleShot(50, [] {
-            if (DlgTitle* d = splash()) QTest::keyClick(d, Qt::Key_Escape);
+        // Esc once the box is up, however late that is.
+        QTimer esc;
+        QObject::connect(&esc, &QTimer::timeout, [&] {
+            if (DlgTitle* d = splash()) {
+                esc.stop();
+                QTest::keyClick(d, Qt::Key_Escape);
+            }
         });
-        QTimer::singleShot(3000, [] {  // keeps a failing case from hanging
-            if (DlgTitle* d = splash()) d->accept();
+        esc.start(10);
+        bool closedByTheGuard = false;
+        QTimer::singleShot(vxtest::kHangGuardMs, [&] {  // keeps a failing case from hanging
+            if (DlgTitle* d = splash()) {
+                closedByTheGuard = true;
+                d->accept();
+            }
         });
-        QElapsedTimer t;
-        t.start();
         p.window().MnuHelpVersion->trigger();
-        QVERIFY(t.elapsed() < 2000);
+        QVERIFY(!closedByTheGuard);
+        QVERIFY(!esc.isActive());
     }
 
     void secondInstanceEndsAtOnce()

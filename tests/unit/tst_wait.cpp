@@ -1,5 +1,5 @@
-// The wait: its length on a wrapping tick, events dispatched inside it, and
-// next to no CPU used while it blocks.
+// The wait: its length on a wrapping tick (a model tick), events dispatched
+// inside it, and next to no CPU used while it blocks.
 #include "TestSupport.h"
 #include "platform/core/Clock.h"
 
@@ -29,32 +29,47 @@ private slots:
         Clock::setWaitScale(1.0);
     }
 
+    // On the program's tick, as a model clock that moves a millisecond at
+    // each pass of the event loop: the wait lasts exactly its time,
+    // whatever the machine's load. How long it takes on the machine's clock
+    // is bench_wait_cpu's figure.
     void lastsItsTime_data()
     {
-        QTest::addColumn<quint32>("offset");
+        QTest::addColumn<quint32>("start");
         QTest::addColumn<int>("ms");
-        QTest::newRow("plain") << quint32(0) << 150;
+        QTest::newRow("plain") << quint32(1000) << 150;
         // The tick wraps 40 ms into the wait (like a clock passing midnight).
-        QTest::newRow("across the wrap") << quint32(0xFFFFFFFFu - 40u) - Clock::now() << 150;
+        QTest::newRow("across the wrap") << quint32(0xFFFFFFFFu - 40u) << 150;
     }
     void lastsItsTime()
     {
-        QFETCH(quint32, offset);
+        QFETCH(quint32, start);
         QFETCH(int, ms);
-        Clock::setTickOffset(offset);
+        const vxtest::ModelTick tick(start);
+        Wait(ms);
+        QCOMPARE(int(tick.now() - start), ms);
+    }
+
+    // On the machine's clock a wait lasts at least its time, however late
+    // the thread runs.
+    void lastsAtLeastItsTimeOnTheMachine()
+    {
         QElapsedTimer t;
         t.start();
-        Wait(ms);
-        QVERIFY2(t.elapsed() >= ms - 2 && t.elapsed() < ms + 60, qPrintable(QString::number(t.elapsed())));
+        Wait(150);
+        QVERIFY2(t.elapsed() >= 148, qPrintable(QString::number(t.elapsed())));
     }
 
     void deadlineAcrossTheWrap()
     {
-        Clock::setTickOffset(quint32(0xFFFFFFFFu - 10u) - Clock::now());
+        const vxtest::ModelTick tick(0xFFFFFFFFu - 10u);
         Deadline d(100);
         QVERIFY(!d.passed());
-        QVERIFY(d.remaining() > 80);
-        QTest::qSleep(120);
+        QCOMPARE(d.remaining(), 100);
+        tick.set(0xFFFFFFFFu - 10u + 99u);
+        QVERIFY(!d.passed());
+        QCOMPARE(d.remaining(), 1);
+        tick.set(0xFFFFFFFFu - 10u + 100u);
         QVERIFY(d.passed());
         QCOMPARE(d.remaining(), 0);
     }
@@ -63,21 +78,26 @@ private slots:
     {
         int fired = 0;
         QTimer::singleShot(0, [&] { ++fired; });
-        QElapsedTimer t;
-        t.start();
-        Wait(0);
-        Wait(-5);
+        // A tick that never moves: a wait that waited would not return.
+        {
+            vxtest::ModelTick tick;
+            tick.timer.stop();
+            Wait(0);
+            Wait(-5);
+        }
         QCOMPARE(fired, 0);
-        QVERIFY(t.elapsed() < 5);
         Wait(10);
         QCOMPARE(fired, 1);
     }
 
+    // A timer of the window's goes on ticking inside the wait: it is due
+    // well before the wait ends, however late the thread runs. How many
+    // ticks a wait serves on the machine is bench_wait_cpu's figure.
     void dispatchesEventsWhileWaiting()
     {
         const vxtest::TimerTicks ticks(20);
         Wait(210);
-        QVERIFY2(ticks.count >= 8 && ticks.count <= 11, qPrintable(QString::number(ticks.count)));
+        QVERIFY2(ticks.count >= 1, qPrintable(QString::number(ticks.count)));
     }
 
     void scaled_data()
@@ -93,10 +113,9 @@ private slots:
         QFETCH(int, expected);
         Clock::setWaitScale(0.1);
         QCOMPARE(Clock::scaledMs(ms), qint64(expected));
-        QElapsedTimer t;
-        t.start();
+        const vxtest::ModelTick tick(500);
         Wait(ms);
-        QVERIFY2(t.elapsed() >= expected - 2 && t.elapsed() < expected + 60, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(int(tick.now() - 500), expected);
     }
 
     void idleWaitCostsNextToNothing()

@@ -167,8 +167,8 @@ private slots:
         // Idle again: the same input reaches the window.
         w.activateWindow();
         open(w);
-        QVERIFY(vxtest::waitFor([&] { return dialogs.asked.size() == 2; }, 3000));
-        QVERIFY(vxtest::waitFor([&] { return boxes.titles.contains("Failed to Read"); }, 3000));
+        QVERIFY(vxtest::waitFor([&] { return dialogs.asked.size() == 2; }, vxtest::kHangGuardMs));
+        QVERIFY(vxtest::waitFor([&] { return boxes.titles.contains("Failed to Read"); }, vxtest::kHangGuardMs));
     }
 
     // Receive Data waits (the slow serial speeds give a reply time) with the
@@ -222,7 +222,7 @@ private slots:
             for (char c : {'1', '2', '3'}) QTest::keyClick(w.windowHandle(), c);
         };
         w.TmrIFSignal->installEventFilter(&tick);
-        QVERIFY(vxtest::runMainLoopUntil([&] { return !tick.input && tick.depth > 0; }, 3000));
+        QVERIFY(vxtest::runMainLoopUntil([&] { return !tick.input && tick.depth > 0; }, vxtest::kHangGuardMs));
         vxtest::runMainLoopUntil([] { return false; }, 50);
         QVERIFY(!tick.inOperation);
         QCOMPARE(field->text(), QStringLiteral("123"));
@@ -303,7 +303,7 @@ private slots:
         line.serial->written.clear();
         clickThroughWindow(w, set);
         QCOMPARE(count.presses, 1);
-        QVERIFY(vxtest::waitFor([&] { return !line.serial->written.isEmpty(); }, 3000));
+        QVERIFY(vxtest::waitFor([&] { return !line.serial->written.isEmpty(); }, vxtest::kHangGuardMs));
     }
 
     void whoStillTakesInput_data()

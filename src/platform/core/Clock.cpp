@@ -16,6 +16,7 @@ QElapsedTimer& origin()
     return t;
 }
 std::atomic<quint32> g_offset{0};
+std::atomic<Clock::TickSource> g_source{nullptr};
 std::atomic<double> g_scale{1.0};
 int g_depth = 0;
 
@@ -47,8 +48,13 @@ struct DepthScope {
 };
 }  // namespace
 
-quint32 Clock::now() { return static_cast<quint32>(origin().elapsed()) + g_offset.load(); }
+quint32 Clock::now()
+{
+    const TickSource source = g_source.load();
+    return (source ? source() : static_cast<quint32>(origin().elapsed())) + g_offset.load();
+}
 void Clock::setTickOffset(quint32 offset) { g_offset = offset; }
+void Clock::setTickSource(TickSource source) { g_source = source; }
 void Clock::setWaitScale(double scale) { g_scale = scale > 0 ? scale : 1.0; }
 double Clock::waitScale() { return g_scale; }
 

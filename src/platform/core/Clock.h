@@ -10,6 +10,12 @@ namespace vx {
 namespace Clock {
 quint32 now();
 void setTickOffset(quint32 offset);
+// Where the tick comes from: the machine's monotonic clock (nullptr, the
+// default), or a test's model tick, which moves only when the test moves
+// it, so that what it asserts of a wait's length does not depend on how
+// the machine schedules it. The offset applies to either.
+using TickSource = quint32 (*)();
+void setTickSource(TickSource source);
 // Factor applied to every Wait() duration (1.0 in the program). Tests use a
 // smaller one so the printer's restart pauses do not slow the suite.
 void setWaitScale(double scale);

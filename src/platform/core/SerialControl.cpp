@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace vx {
@@ -300,6 +301,20 @@ int TermiosSerial::Input()
     if (r == 0) closeAfterHangup(EIO);
     else if (errno != EAGAIN && errno != EINTR) closeAfterHangup(errno);
     return -1;
+}
+
+qint64 SerialControl::lineNowNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+void SerialControl::sleepUntilNs(qint64 at)
+{
+    const timespec ts{static_cast<time_t>(at / 1'000'000'000), static_cast<long>(at % 1'000'000'000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
 }
 
 int SerialControl::OutputBytes(const char* data, int count)

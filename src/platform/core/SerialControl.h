@@ -76,6 +76,11 @@ public:
         (void)path;
         return {};
     }
+    // The clock that paces a send (nanoseconds, monotonic) and a sleep until
+    // a moment on it, both on the send's thread: the machine's monotonic
+    // clock for a real port.
+    virtual qint64 lineNowNs();
+    virtual void sleepUntilNs(qint64 at);
 };
 
 // Parses a settings text: speed, parity letter, data bits, stop bits.
@@ -230,6 +235,14 @@ public:
     QString lastError() const override { return error; }
     int lastOpenErrno() const override { return failOpen ? openErrno : 0; }
     QString lastOpenDevice() const override { return device; }
+    // The send's clock: the test's model clock when it gives one (called on
+    // the send's thread, whatever anyThread says), else the machine's.
+    qint64 lineNowNs() override { return lineClock ? lineClock() : SerialControl::lineNowNs(); }
+    void sleepUntilNs(qint64 at) override
+    {
+        if (lineSleep) lineSleep(at);
+        else SerialControl::sleepUntilNs(at);
+    }
 
     // Set from a test's timer while a send runs on its own thread.
     SharedFlag isOpen = false, dsr = true, stuckOutput = false;
@@ -243,6 +256,10 @@ public:
     std::function<int()> outQueue;
     // When set, the DSR line and the transmitter's state come from these.
     std::function<bool()> dsrLine, transmitterEmpty;
+    // A model clock for the send's pacing and its sleep (which advances it):
+    // the send's verdicts then do not depend on how the machine schedules it.
+    std::function<qint64()> lineClock;
+    std::function<void(qint64)> lineSleep;
 
 private:
     template <class F>
