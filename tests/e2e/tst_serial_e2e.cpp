@@ -155,6 +155,13 @@ bool pointLink(const QString& link, const QString& target)
 class TestSerialE2E : public QObject {
     Q_OBJECT
 private slots:
+    // Every case but the one with a simulator of its own drives the program
+    // on the simulator's pseudo-terminal, its COM1 by the site file.
+    void init()
+    {
+        if (qstrcmp(QTest::currentTestFunction(), "portFreeAgainAfterItsHolderWasKilled") != 0)
+            VX_NEED(vxtest::lackOfTrustedFolders());
+    }
     void modelIdQueryLandsInTheList()
     {
         hrv450::Simulator sim;

@@ -78,7 +78,10 @@ run() {
   grep -q "simulated printer on COM1" "$work/$name/out" || fail "$name: $(cat "$work/$name/out")"
 }
 
-run trusted yes 0
+# The trusted case needs folders that belong to root or this user up to /.
+. "$source/tests/support/trusted_folders.sh"
+lack=$(lack_of_trusted_folders "$work")
+if [ -z "$lack" ]; then run trusted yes 0; else echo "SKIP: trusted: $lack"; fi
 run temporary no 0
 run velnorix-fails no 3
 run script-terminated no 143 TERM
@@ -87,4 +90,5 @@ run terminal-hung-up no 129 HUP
 run user-signal no 138 USR1
 run broken-pipe no 141 PIPE
 run alarm no 142 ALRM
+[ -z "$lack" ] || { echo "scripts/run --simulated-printer: the other cases passed"; exit 77; }
 echo "scripts/run --simulated-printer: all cases passed"
