@@ -68,7 +68,7 @@ grep -qxF "COM1=$tty" "$prefix/etc/velnorix/VELNORIX.site" || fail "installing a
 # The program's runs need its site files read: they point COM1 at the simulator.
 lack=$(lack_of_trusted_folders "$work")
 if [ -n "$lack" ]; then
-  echo "SKIP: the installed program's runs $lack"
+  echo "SKIP: the installed program's runs: $lack"
   exit 77
 fi
 
