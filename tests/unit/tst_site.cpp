@@ -427,8 +427,8 @@ private slots:
         const auto uidOf = [&](int u) { return u < 0 ? self : uid_t(u); };
         if (runAs >= 0 || uidOf(fileUid) != self || uidOf(progUid) != self || uidOf(topUid) != self)
             VX_NEED(vxtest::lackOfRealRoot());
-        // A file read, or a reason found only past the folders above the
-        // test's own: every folder up to / must be trusted.
+        // A file read, or a reason found only after the folders of the path
+        // up to / (the link's target folder): those must be trusted.
         if (reason.isEmpty() || link) VX_NEED(vxtest::lackOfTrustedFolders());
 
         QTemporaryDir root;
