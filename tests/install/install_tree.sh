@@ -9,7 +9,7 @@
 # Usage: install_tree.sh BUILD_DIR SOURCE_DIR DRIVER_LIBRARY LIBDIR
 set -euo pipefail
 build=$1 source=$2 driver=$3 libdir=$4
-. "$source/tests/support/trusted_folders.sh"
+. "$source/scripts/lib/trusted-folders.sh"
 work=$(mktemp -d)
 sim=""
 cleanup() {
@@ -66,7 +66,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 grep -qxF "COM1=$tty" "$prefix/etc/velnorix/VELNORIX.site" || fail "installing again replaced the site file"
 
 # The program's runs need its site files read: they point COM1 at the simulator.
-lack=$(lack_of_trusted_folders "$work")
+lack=$(untrusted_folder "$work")
+[ -z "$lack" ] || lack="needs folders that belong to root or this user: $lack"
 if [ -n "$lack" ]; then
   echo "SKIP: the installed program's runs: $lack"
   exit 77
