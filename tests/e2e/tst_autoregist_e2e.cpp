@@ -84,6 +84,8 @@ QStringList families(const hrv450::Simulator& sim)
 class TestAutoRegistE2E : public QObject {
     Q_OBJECT
 private slots:
+    // Every case drives the program on the simulator's pseudo-terminal, its COM1 by the site file.
+    void initTestCase() { VX_NEED(vxtest::lackOfTrustedFolders()); }
     void fileEndsUpInThePrinter()
     {
         QTemporaryDir dir;

@@ -46,6 +46,8 @@ QString boxText(CvTab& t, CvIndex i) { return t.Boxes[i]->currentText(); }
 class TestCvE2E : public QObject {
     Q_OBJECT
 private slots:
+    // Every case drives the program on the simulator's pseudo-terminal, its COM1 by the site file.
+    void initTestCase() { VX_NEED(vxtest::lackOfTrustedFolders()); }
     void receiveShowsThePrinter_data()
     {
         QTest::addColumn<bool>("special");

@@ -54,6 +54,8 @@ QList<QPair<int, QString>> gsE(const hrv450::Simulator& sim)
 class TestFontE2E : public QObject {
     Q_OBJECT
 private slots:
+    // Every case drives the program on the simulator's pseudo-terminal, its COM1 by the site file.
+    void initTestCase() { VX_NEED(vxtest::lackOfTrustedFolders()); }
     void registerEachFont_data()
     {
         QTest::addColumn<int>("font");

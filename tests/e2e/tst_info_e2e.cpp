@@ -97,6 +97,8 @@ private slots:
     void wholeRead()
     {
         QFETCH(bool, special);
+        // On the simulator's pseudo-terminal: COM1 by the site file.
+        VX_NEED(vxtest::lackOfTrustedFolders());
         hrv450::Simulator sim;
         auto p = startOn(sim, special);
         MainWindow& w = p->window();
@@ -163,6 +165,7 @@ private slots:
         QFETCH(QString, what);
         QFETCH(QStringList, rows);
         QFETCH(QStringList, titles);
+        VX_NEED(vxtest::lackOfTrustedFolders());
         hrv450::Simulator sim;
         if (what == "model 35") sim.setModelId(QByteArray("\x35"));
         if (what == "no font") sim.state().fontInfo.clear();
@@ -205,6 +208,7 @@ private slots:
         QFETCH(bool, japanese);
         QFETCH(QString, marks);
         QFETCH(QStringList, tips);
+        VX_NEED(vxtest::lackOfTrustedFolders());
         hrv450::Simulator sim;
         sim.state().dipSwitch = quint8(value);
         auto p = startOn(sim, false, japanese);
@@ -230,6 +234,7 @@ private slots:
     void endlessJunk()
     {
         QFETCH(bool, special);
+        VX_NEED(vxtest::lackOfTrustedFolders());
         hrv450::Simulator sim;
         auto p = startOn(sim, special);
         InfoTab& t = p->window().info;
@@ -252,6 +257,7 @@ private slots:
 
     void silentPrinter()
     {
+        VX_NEED(vxtest::lackOfTrustedFolders());
         hrv450::Simulator sim;
         sim.setSilent(true);
         auto p = startOn(sim, false);
@@ -267,6 +273,7 @@ private slots:
     // the link and stops; nothing hangs.
     void portVanishes()
     {
+        VX_NEED(vxtest::lackOfTrustedFolders());
         hrv450::Simulator sim;
         auto p = startOn(sim, false);
         InfoTab& t = p->window().info;

@@ -699,6 +699,8 @@ private slots:
 
     void chunkStalledPastTheTimeOut()
     {
+        // The small send buffer comes by the site file.
+        VX_NEED(vxtest::lackOfTrustedFolders());
         RecordingPrinter printer(-1, true, 1024);
         Options o;
         o.printerPort = printer.port();

@@ -43,6 +43,8 @@ const QString kLeave = QStringLiteral("1D28450400024F5554");
 class TestMemSwE2E : public QObject {
     Q_OBJECT
 private slots:
+    // Every case drives the program on the simulator's pseudo-terminal, its COM1 by the site file.
+    void initTestCase() { VX_NEED(vxtest::lackOfTrustedFolders()); }
     void readInitialSwitches()
     {
         hrv450::Simulator sim;

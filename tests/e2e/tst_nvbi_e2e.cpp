@@ -45,6 +45,8 @@ QStringList fsP(const hrv450::Simulator& sim) { return vxtest::simHexOf(sim, QSt
 class TestNvbiE2E : public QObject {
     Q_OBJECT
 private slots:
+    // Every case drives the program on the simulator's pseudo-terminal, its COM1 by the site file.
+    void initTestCase() { VX_NEED(vxtest::lackOfTrustedFolders()); }
     void pictureToPrinter()
     {
         hrv450::Simulator sim;

@@ -82,6 +82,8 @@ class TestOtherE2E : public QObject {
 private slots:
     void cannedCommandsReachPrinter()
     {
+        // On the simulator's pseudo-terminal: COM1 by the site file.
+        VX_NEED(vxtest::lackOfTrustedFolders());
         hrv450::Simulator sim;
         auto p = startOn(sim);
         MainWindow& w = p->window();
@@ -106,6 +108,7 @@ private slots:
 
     void rawSendAndCharacterSet()
     {
+        VX_NEED(vxtest::lackOfTrustedFolders());
         hrv450::Simulator sim;
         auto p = startOn(sim);
         OtherTab& t = p->window().other;
@@ -136,6 +139,7 @@ private slots:
 
     void serialNumberRegisteredAndReadBack()
     {
+        VX_NEED(vxtest::lackOfTrustedFolders());
         hrv450::Simulator sim;
         sim.setRestartMs(100);
         sim.setPowerOnNotice(true);
@@ -180,6 +184,7 @@ private slots:
 
     void queryByHandOnSerial()
     {
+        VX_NEED(vxtest::lackOfTrustedFolders());
         hrv450::Simulator sim;
         auto p = startOn(sim, true);
         queryByHand(p->window(), p->boxes, u'R');

@@ -65,6 +65,8 @@ void pick(PcTab& t, int n, int index, int index2 = -1)
 class TestPcE2E : public QObject {
     Q_OBJECT
 private slots:
+    // Every case drives the program on the simulator's pseudo-terminal, its COM1 by the site file.
+    void initTestCase() { VX_NEED(vxtest::lackOfTrustedFolders()); }
     void immediateWaySendsEachPick()
     {
         hrv450::Simulator sim;

@@ -244,6 +244,13 @@ QString longFrame(QByteArray* bytes = nullptr)
 class TestSerialE2E : public QObject {
     Q_OBJECT
 private slots:
+    // Every case but the one with a simulator of its own drives the program
+    // on the simulator's pseudo-terminal, its COM1 by the site file.
+    void init()
+    {
+        if (qstrcmp(QTest::currentTestFunction(), "portFreeAgainAfterItsHolderWasKilled") != 0)
+            VX_NEED(vxtest::lackOfTrustedFolders());
+    }
     void modelIdQueryLandsInTheList()
     {
         hrv450::Simulator sim;

@@ -3,6 +3,8 @@
 // is up and idle it writes what it shows to $VELNORIX_DRIVE_REPORT; with
 // VELNORIX_DRIVE=read it first flips bit 1 of memory switch 1, presses Get
 // Switches and, after the read, chooses Japanese; then it closes the window.
+// No box is part of these runs: one that opens would wait for an answer no
+// one here gives, so the driver names it and ends the program at once.
 #include "PreloadDriver.h"
 
 #include <QAction>
@@ -11,7 +13,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QMessageBox>
 #include <QTimer>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 using namespace vxdriver;
@@ -50,6 +56,12 @@ void drive()
     auto* step = new int(0);
     auto* before = new QString;
     QObject::connect(timer, &QTimer::timeout, qApp, [=] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            std::fprintf(stderr, "drive_velnorix: a box opened that no one here answers: \"%s\": %s\n",
+                         qPrintable(box->windowTitle()), qPrintable(box->text()));
+            std::fflush(stderr);
+            ::_exit(3);
+        }
         QWidget* main = mainWindow();
         if (!main || !idle(main)) return;
         if (read && *step == 0) {

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The installed program as an ordinary user meets it: cmake --install into a
-# temporary prefix, then run PREFIX/bin/velnorix offscreen with a HOME and XDG
-# folders of its own against the installed hrv450-sim, read the memory
-# switches, quit, start again; the settings must live in the XDG folders and
-# nothing may appear in the prefix. Then a C program finds TRELVOX through
-# pkg-config and links.
+# temporary prefix, a C program that finds TRELVOX through pkg-config and
+# links, then PREFIX/bin/velnorix run offscreen with a HOME and XDG folders of
+# its own against the installed hrv450-sim: read the memory switches, quit,
+# start again; the settings must live in the XDG folders and nothing may
+# appear in the prefix. The runs need folders the program trusts a site file
+# in; where there are none (a user namespace) they are skipped (exit 77).
 # Usage: install_tree.sh BUILD_DIR SOURCE_DIR DRIVER_LIBRARY LIBDIR
 set -euo pipefail
 build=$1 source=$2 driver=$3 libdir=$4
+. "$source/scripts/lib/trusted-folders.sh"
 work=$(mktemp -d)
 sim=""
 cleanup() {
@@ -16,6 +18,12 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# Every file and folder made here gets the mode it means, whatever the umask:
+# under 002 (user private groups) the group could write a site file or its
+# folder, and the program rightly passes such a site file over.
+put() {  # put MODE FILE: standard input into FILE, with MODE
+  cat >"$2" && chmod "$1" "$2"
+}
 
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -31,6 +39,17 @@ done
 cmake -DLIB="$prefix/$libdir/libtrelvox.so.1" -P "$source/tests/mcast/check_exports.cmake" >/dev/null
 cmp "$prefix/etc/velnorix/VELNORIX.site" "$source/packaging/VELNORIX.site" || fail "another site file was installed"
 
+# A C program through pkg-config.
+cat >"$work/use.c" <<'C'
+#include <trelvox.h>
+#include <stdio.h>
+int main(void) { return MC_Close() == -1 ? 0 : 1; } /* closing before any open fails */
+C
+export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig"
+# shellcheck disable=SC2046
+cc -std=c99 -Wall -Werror "$work/use.c" $(pkg-config --cflags --libs trelvox) -o "$work/use"
+LD_LIBRARY_PATH="$prefix/$libdir" "$work/use" || fail "the C program did not run against the installed library"
+
 # The administrator's site file of this prefix points COM1 at the simulator.
 tty=$work/hrv450.tty
 log=$work/hrv450-sim.log
@@ -41,15 +60,22 @@ for _ in $(seq 100); do [ -e "$tty" ] && break; sleep 0.05; done
 mkdir -p "$prefix/etc/velnorix"
 # Read only where no one but root or this user can change it, whatever the umask.
 chmod go-w "$prefix" "$prefix/etc" "$prefix/etc/velnorix"
-printf 'COM1=%s\n' "$tty" >"$prefix/etc/velnorix/VELNORIX.site"
-chmod 644 "$prefix/etc/velnorix/VELNORIX.site"
+printf 'COM1=%s\n' "$tty" | put 644 "$prefix/etc/velnorix/VELNORIX.site"
 # Installing again keeps the administrator's site file.
 cmake --install "$build" --prefix "$prefix" >/dev/null
 grep -qxF "COM1=$tty" "$prefix/etc/velnorix/VELNORIX.site" || fail "installing again replaced the site file"
 
+# The program's runs need its site files read: they point COM1 at the simulator.
+lack=$(untrusted_folder "$work")
+[ -z "$lack" ] || lack="needs folders that belong to root or this user: $lack"
+if [ -n "$lack" ]; then
+  echo "SKIP: the installed program's runs: $lack"
+  exit 77
+fi
+
 home=$work/home
-mkdir -p "$home" "$work/runtime"
-chmod 700 "$work/runtime"
+mkdir -m 755 "$home"
+mkdir -m 700 "$work/runtime"
 (cd "$prefix" && find . | sort) >"$work/before"
 
 run() {  # run MODE [EXECUTABLE]: one start of the installed program, driven by the preloaded driver
@@ -83,11 +109,11 @@ grep -q '^file-menu=ファイル(&F)$' <<<"$report" || fail "the second start di
 
 # A copy of the executable elsewhere is portable: its own folder holds its
 # settings, and the installed program's settings stay as they were.
-mkdir "$work/copy"
-cp "$prefix/bin/velnorix" "$work/copy/velnorix"
+mkdir -m 755 "$work/copy"
+put 755 "$work/copy/velnorix" <"$prefix/bin/velnorix"
 # Its own site file too: without it COM1 is /dev/ttyS0, which an ordinary user
 # may not open, and the start would stop at "COM port was not opened."
-printf 'COM1=%s\n' "$tty" >"$work/copy/VELNORIX.site"
+printf 'COM1=%s\n' "$tty" | put 644 "$work/copy/VELNORIX.site"
 cp "$ini" "$work/ini-before"
 report=$(run show "$work/copy/velnorix")
 grep -q '^file-menu=&File$' <<<"$report" || fail "the copy read the installed program's settings: $report"
@@ -99,14 +125,4 @@ diff -u "$work/before" "$work/after" || fail "the program wrote into its install
 [ -z "$(find "$home" -maxdepth 1 -newer "$work/before" ! -name config ! -name data ! -path "$home")" ] ||
   fail "unexpected files in HOME: $(ls -A "$home")"
 
-# A C program through pkg-config.
-cat >"$work/use.c" <<'C'
-#include <trelvox.h>
-#include <stdio.h>
-int main(void) { return MC_Close() == -1 ? 0 : 1; } /* closing before any open fails */
-C
-export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig"
-# shellcheck disable=SC2046
-cc -std=c99 -Wall -Werror "$work/use.c" $(pkg-config --cflags --libs trelvox) -o "$work/use"
-LD_LIBRARY_PATH="$prefix/$libdir" "$work/use" || fail "the C program did not run against the installed library"
 echo "install tree ok"

@@ -38,8 +38,9 @@ exit "${STUB_RC:-0}"'
 run() {
   local name=$1 trusted=$2 rc=$3 signal=${4:-}
   local checkout=$work/$name/checkout tmp=$work/$name/tmp
-  mkdir -p "$checkout/scripts" "$checkout/packaging" "$checkout/build/src" "$checkout/build/tests/sim" "$tmp"
+  mkdir -p "$checkout/scripts/lib" "$checkout/packaging" "$checkout/build/src" "$checkout/build/tests/sim" "$tmp"
   cp "$source/scripts/run" "$checkout/scripts/run"
+  cp "$source/scripts/lib/trusted-folders.sh" "$checkout/scripts/lib/"
   printf '#!/bin/sh\nexit 0\n' >"$checkout/scripts/bootstrap"
   chmod +x "$checkout/scripts/bootstrap"
   cp "$source/packaging/VELNORIX.site" "$checkout/packaging/"
@@ -78,7 +79,11 @@ run() {
   grep -q "simulated printer on COM1" "$work/$name/out" || fail "$name: $(cat "$work/$name/out")"
 }
 
-run trusted yes 0
+# The trusted case needs folders that belong to root or this user up to /.
+. "$source/scripts/lib/trusted-folders.sh"
+lack=$(untrusted_folder "$work")
+[ -z "$lack" ] || lack="needs folders that belong to root or this user: $lack"
+if [ -z "$lack" ]; then run trusted yes 0; else echo "SKIP: trusted: $lack"; fi
 run temporary no 0
 run velnorix-fails no 3
 run script-terminated no 143 TERM
@@ -87,4 +92,5 @@ run terminal-hung-up no 129 HUP
 run user-signal no 138 USR1
 run broken-pipe no 141 PIPE
 run alarm no 142 ALRM
+[ -z "$lack" ] || { echo "scripts/run --simulated-printer: the other cases passed"; exit 77; }
 echo "scripts/run --simulated-printer: all cases passed"

@@ -158,17 +158,9 @@ int main(int argc, char** argv)
     }
 
     QString link, slave;
-    if (p.isSet(ptyLink)) {
-        link = p.value(ptyLink);
-        if (!sim.startPty(&slave, &error)) {
-            complain(error);
-            return 1;
-        }
-        if (!makeLink(link, slave, &error)) {
-            complain(error);
-            return 1;
-        }
-        say(QStringLiteral("hrv450-sim: serial on %1 (%2)").arg(slave, link));
+    if (p.isSet(ptyLink) && !sim.startPty(&slave, &error)) {
+        complain(error);
+        return 1;
     }
     if (p.isSet(sendPort)) {
         quint16 port = 0;
@@ -178,8 +170,6 @@ int main(int argc, char** argv)
         }
         if (!sim.listenTcp(port, &error)) {
             complain(error);
-            if (!link.isEmpty())
-                removeLink(link, slave);
             return 1;
         }
         say(QStringLiteral("hrv450-sim: tcp on 127.0.0.1:%1").arg(sim.tcpSendPort()));
@@ -188,11 +178,19 @@ int main(int argc, char** argv)
         quint16 port = 0;
         if (!parsePort(p.value(replyPort), &port) || port == 0) {
             complain(QStringLiteral("--tcp-reply-port wants a port number"));
-            if (!link.isEmpty())
-                removeLink(link, slave);
             return 2;
         }
         sim.setTcpReplyTarget(port);
+    }
+    // The link comes last: whoever waits for it finds every transport up
+    // (a port taken meanwhile ends the simulator before it makes the link).
+    if (p.isSet(ptyLink)) {
+        link = p.value(ptyLink);
+        if (!makeLink(link, slave, &error)) {
+            complain(error);
+            return 1;
+        }
+        say(QStringLiteral("hrv450-sim: serial on %1 (%2)").arg(slave, link));
     }
 
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) {

@@ -376,12 +376,16 @@ void TstSimTransport::executable()
 
     QByteArray out;
     QDeadlineTimer deadline(5000);
-    while (!out.contains("tcp on") && !deadline.hasExpired()) {
+    while (!out.contains("hrv450-sim: serial on /dev/pts/") && !deadline.hasExpired()) {
         p.waitForReadyRead(200);
         out += p.readAllStandardOutput();
     }
     out += p.readAllStandardOutput();
     QVERIFY2(out.contains("hrv450-sim: serial on /dev/pts/"), out.constData());
+    // The link is made last: whoever waits for it finds the TCP port served.
+    QVERIFY2(out.contains("hrv450-sim: tcp on 127.0.0.1:") &&
+                 out.indexOf("hrv450-sim: tcp on") < out.indexOf("hrv450-sim: serial on"),
+             out.constData());
     QVERIFY(out.contains("(" + QFile::encodeName(link) + ")"));
     QVERIFY(QFileInfo(link).isSymLink());
 

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vxtest {
@@ -89,6 +91,26 @@ QString probeRealRoot()
     return {};
 }
 
+QString probeTrustedFolders()
+{
+    const QString need = QStringLiteral("needs folders that belong to root or this user: ");
+    QString dir = QDir::cleanPath(QDir(QDir::tempPath()).absolutePath());
+    for (;;) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(dir).constData(), &st) != 0)
+            return need + QStringLiteral("the folder %1 cannot be examined (%2)").arg(dir, errnoText(errno));
+        if (st.st_uid != 0 && st.st_uid != ::geteuid())
+            return need + QStringLiteral("the folder %1 belongs to user %2%3")
+                              .arg(dir)
+                              .arg(st.st_uid)
+                              .arg(st.st_uid == 65534 ? QStringLiteral(" (nobody, as in a user namespace)") : QString());
+        if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX))
+            return need + QStringLiteral("the folder %1 can be written by its group or others").arg(dir);
+        if (dir == QLatin1String("/")) return {};
+        dir = QFileInfo(dir).path();
+    }
+}
+
 QString probeAdapter()
 {
     ifaddrs* all = nullptr;
@@ -115,6 +137,12 @@ QString lackOfRealRoot()
 }
 
 QString lackOfOrdinaryUser() { return ::geteuid() == 0 ? lackOfRealRoot() : QString(); }
+
+QString lackOfTrustedFolders()
+{
+    static const QString lack = probeTrustedFolders();
+    return lack;
+}
 
 QString lackOfAdapter()
 {

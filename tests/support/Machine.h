@@ -27,6 +27,13 @@ QString lackOfOrdinaryUser();
 // A network adapter other than the loopback that is up.
 QString lackOfAdapter();
 
+// Folders the program trusts a site file in: the temporary folder, where the
+// tests make their program folders, and every folder above it up to /
+// belong to root or this user, and no one else may write them (unless
+// sticky, as /tmp). Inside a user namespace as an ordinary user no folder is
+// such: / itself shows as owned by the unmapped user (65534, nobody).
+QString lackOfTrustedFolders();
+
 }  // namespace vxtest
 
 // In a test function (or initTestCase, for the whole suite): skips where the

@@ -8,27 +8,39 @@
 #                       where root is root only inside a user namespace and
 #                       there is no network adapter
 #          loopback     the same with the loopback up
+#          untrusted    the same, as an ordinary user (root becomes user 65534
+#                       for it): no folder there belongs to root or this user
 #   NEED   a text that a SKIP line of the suite must hold; - for none
 # Exits 77 (the tests' skip code) where no such namespace can be made.
 skip=77
-[ "$#" -ge 3 ] || { echo "usage: $0 umask002|no-loopback|loopback NEED SUITE [FUNCTION...]" >&2; exit 2; }
+[ "$#" -ge 3 ] || { echo "usage: $0 umask002|no-loopback|loopback|untrusted NEED SUITE [FUNCTION...]" >&2; exit 2; }
 where=$1 need=$2
 shift 2
 case $where in
 umask002)
     out=$(umask 002 && exec "$@" 2>&1)
     ;;
-no-loopback | loopback)
+no-loopback | loopback | untrusted)
     command -v unshare >/dev/null 2>&1 || { echo "SKIP: unshare is not installed"; exit $skip; }
-    if ! unshare -rn true 2>/dev/null; then
+    # Real root maps / to itself; as user 65534 the namespace's / belongs to
+    # no one mapped, as it does for any ordinary user.
+    as=""
+    if [ "$where" = untrusted ] && [ "$(id -u)" -eq 0 ] &&
+        [ "$(tr -s ' \t' ' ' </proc/self/uid_map | sed 's/^ //')" = "0 0 4294967295" ]; then
+        command -v setpriv >/dev/null 2>&1 || { echo "SKIP: setpriv is not installed"; exit $skip; }
+        as="setpriv --reuid=65534 --regid=65534 --clear-groups"
+        $as test -x "$1" || { echo "SKIP: user 65534 cannot run $1 (a folder above it is closed to others)"; exit $skip; }
+        $as test -w "${TMPDIR:-/tmp}" || { echo "SKIP: user 65534 cannot write ${TMPDIR:-/tmp}"; exit $skip; }
+    fi
+    if ! $as unshare -rn true 2>/dev/null; then
         echo "SKIP: private user and network namespaces are not allowed here (unshare -rn failed)"
         exit $skip
     fi
-    if [ "$where" = loopback ]; then
-        command -v ip >/dev/null 2>&1 || { echo "SKIP: ip is not installed"; exit $skip; }
-        out=$(unshare -rn sh -c 'ip link set lo up || exit 77; exec "$@"' run_lacking "$@" 2>&1)
-    else
+    if [ "$where" = no-loopback ]; then
         out=$(unshare -rn "$@" 2>&1)
+    else
+        command -v ip >/dev/null 2>&1 || { echo "SKIP: ip is not installed"; exit $skip; }
+        out=$($as unshare -rn sh -c 'ip link set lo up || exit 77; exec "$@"' run_lacking "$@" 2>&1)
     fi
     ;;
 *)

@@ -43,6 +43,9 @@ QStringList siteCodes(const QString& c1, const QString& c2, const QString& c3)
 }
 
 // Runs `steps` on the access-code dialog as soon as it is up (it is modal).
+// Every case's steps end with the dialog closed; one still open after them
+// (a code refused, a check failed inside the steps) would wait for an answer
+// no one gives, so it is closed here and the case fails on what it asserts.
 void onCodeDialog(std::function<void(DlgPSWD*)> steps)
 {
     auto* timer = new QTimer;
@@ -52,6 +55,10 @@ void onCodeDialog(std::function<void(DlgPSWD*)> steps)
             timer->stop();
             timer->deleteLater();
             steps(d);
+            if (d->isVisible()) {
+                QWARN("the code dialog stayed open after the case's steps: closed");
+                d->reject();
+            }
         }
     });
     timer->start();
@@ -213,6 +220,7 @@ private slots:
         QFETCH(QString, input);
         QFETCH(bool, ok);
         QFETCH(QString, entry);
+        if (ok) VX_NEED(vxtest::lackOfTrustedFolders());  // read back through a site file
         const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
         if (python.isEmpty()) QSKIP("python3 not installed");
         QProcess p;
@@ -267,6 +275,7 @@ private slots:
         QFETCH(QString, entry);
         QFETCH(bool, accepted);
         QFETCH(bool, listEditing);
+        if (!site.isEmpty()) VX_NEED(vxtest::lackOfTrustedFolders());  // the codes come by the site file
         ProgramOptions o;
         o.site = site;
         Program p(std::move(o));
@@ -324,6 +333,8 @@ private slots:
 
     void deviceNameRowOnParallelLink()
     {
+        // The codes come by the site file.
+        VX_NEED(vxtest::lackOfTrustedFolders());
         ProgramOptions o;
         o.site = siteCodes("", "", "CHARLIE3");
         Program p(std::move(o));
@@ -344,6 +355,7 @@ private slots:
     // Several wrong tries, then the right one: no limit, one box per try.
     void retriesThenRightCode()
     {
+        VX_NEED(vxtest::lackOfTrustedFolders());
         ProgramOptions o;
         o.site = siteCodes("ALPHA1", "", "");
         Program p(std::move(o));
@@ -375,6 +387,7 @@ private slots:
     void cancelLeavesNormalMode()
     {
         QFETCH(int, how);
+        VX_NEED(vxtest::lackOfTrustedFolders());
         ProgramOptions o;
         o.site = siteCodes("ALPHA1", "BRAVO2", "CHARLIE3");
         Program p(std::move(o));
@@ -401,6 +414,7 @@ private slots:
     // and holds 15 characters.
     void entryField()
     {
+        VX_NEED(vxtest::lackOfTrustedFolders());
         ProgramOptions o;
         o.site = siteCodes("ALPHA1", "", "");
         Program p(std::move(o));
@@ -436,6 +450,7 @@ private slots:
         QFETCH(QString, set);
         QFETCH(QString, cancel);
         QFETCH(QString, wrongText);
+        VX_NEED(vxtest::lackOfTrustedFolders());
         ProgramOptions o;
         o.japanese = japanese;
         o.site = siteCodes("ALPHA1", "", "");
@@ -465,6 +480,7 @@ private slots:
     // disabled meanwhile, and neither Esc nor closing ends it midway.
     void checkDoesNotBlockTheWindow()
     {
+        VX_NEED(vxtest::lackOfTrustedFolders());
         constexpr int kSlow = 100000;  // the default count: about 0.2 s per code
         ProgramOptions o;
         for (int i = 0; i < 3; ++i) {

@@ -181,6 +181,14 @@ int statedBound(const QByteArray& errors)
 class TestEndSignals : public QObject {
     Q_OBJECT
 private slots:
+    // The rig's COM1 comes by the site file; only the print-queue cases
+    // leave the serial link unused.
+    void init()
+    {
+        const QByteArray name = QTest::currentTestFunction();
+        if (name != "endWaitsForLateJobNumber" && name != "endUnderOpenBoxWaitsForLateJobNumber")
+            VX_NEED(vxtest::lackOfTrustedFolders());
+    }
     void idle_data()
     {
         QTest::addColumn<int>("sig");

@@ -371,6 +371,8 @@ private slots:
     {
         QFETCH(QString, device);
         QFETCH(QString, reason);
+        // The device paths come by the site file.
+        VX_NEED(vxtest::lackOfTrustedFolders());
         QTemporaryDir dir;
         const QString path = device == "missing" ? dir.filePath("parport9") : device;
         RigOptions o;

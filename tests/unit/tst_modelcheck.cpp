@@ -268,6 +268,8 @@ private slots:
         QFETCH(int, link);
         QFETCH(bool, goOn);
         if (link == IfLAN) VX_NEED(vxtest::lackOfLoopback());
+        // The pseudo-terminal is COM1 only through a site file that is read.
+        if (link == IfSerial) VX_NEED(vxtest::lackOfTrustedFolders());
         LinkRig r(link);
         r.sim->setModelId(QByteArray("\x40"));
         MemSwTab& t = r.w().memsw;

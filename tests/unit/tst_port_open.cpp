@@ -378,6 +378,7 @@ private slots:
         QFETCH(bool, japanese);
         QFETCH(QString, device);
         QFETCH(bool, said);
+        if (how == "read") VX_NEED(vxtest::lackOfTrustedFolders());
         vxtest::ProgramOptions o = failingOpen(device, ENOENT, japanese);
         o.site << QStringLiteral("COM2=/dev/ttyUSB7");
         bool spoilt = false;

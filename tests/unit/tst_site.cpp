@@ -142,6 +142,8 @@ private slots:
         QFETCH(QString, com1);
         QFETCH(QString, com2);
         QFETCH(QString, problem);
+        // The file must be read: the folders up to / must be trusted.
+        VX_NEED(vxtest::lackOfTrustedFolders());
         QTemporaryDir dir;
         const QString path = writeSite(dir, content);
         SiteSettings s;
@@ -179,6 +181,7 @@ private slots:
     {
         QFETCH(int, mode);
         QFETCH(bool, read);
+        if (read) VX_NEED(vxtest::lackOfTrustedFolders());
         QTemporaryDir dir;
         const QString path = writeSite(dir, (code1() + "\nCOM1=/dev/ttyUSB0\nManagementSwitch=-M\n").toUtf8(),
                                        mode_t(mode));
@@ -286,6 +289,7 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(QStringList, problems);
         QFETCH(QStringList, values);
+        VX_NEED(vxtest::lackOfTrustedFolders());
         QTemporaryDir dir;
         const QString path = writeSite(dir, content);
         const QString said = stderrOf([&] { LoadSiteSettings(path); });
@@ -325,6 +329,7 @@ private slots:
         QFETCH(QByteArray, tail);
         QFETCH(qint64, tailAt);
         QFETCH(QStringList, problems);
+        VX_NEED(vxtest::lackOfTrustedFolders());
         QTemporaryDir dir;
         const QString path = writeSite(dir, {});
         {
@@ -435,6 +440,9 @@ private slots:
         const auto uidOf = [&](int u) { return u < 0 ? self : uid_t(u); };
         if (runAs >= 0 || uidOf(fileUid) != self || uidOf(progUid) != self || uidOf(topUid) != self)
             VX_NEED(vxtest::lackOfRealRoot());
+        // A file read, or a reason found only after the folders of the path
+        // up to / (the link's target folder): those must be trusted.
+        if (reason.isEmpty() || link) VX_NEED(vxtest::lackOfTrustedFolders());
 
         QTemporaryDir root;
         QCOMPARE(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
@@ -511,6 +519,7 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(bool, read);
+        if (read) VX_NEED(vxtest::lackOfTrustedFolders());
         QTemporaryDir dir;
         const QString path = dir.filePath(SiteSettings::fileName());
         const QByteArray native = QFile::encodeName(path);
@@ -538,6 +547,7 @@ private slots:
     // switch's command line and is said exactly once.
     void startWithMalformedSwitch()
     {
+        VX_NEED(vxtest::lackOfTrustedFolders());
         QString said;
         bool special = true;
         said = stderrOf([&] {

@@ -124,6 +124,7 @@ private slots:
         QFETCH(QString, siteSwitch);
         QFETCH(QString, commandLine);
         QFETCH(bool, special);
+        if (!siteSwitch.isEmpty()) VX_NEED(vxtest::lackOfTrustedFolders());
         ProgramOptions o;
         o.commandLine = commandLine;
         if (!siteSwitch.isEmpty()) o.site << "ManagementSwitch=" + siteSwitch;
@@ -230,6 +231,8 @@ private slots:
     void firstActivation()
     {
         QFETCH(bool, special);
+        // The port that is not there is COM1 by the site file.
+        VX_NEED(vxtest::lackOfTrustedFolders());
         ProgramOptions o;
         o.commandLine = special ? "-Q" : "";
         Program p(std::move(o));
@@ -265,6 +268,7 @@ private slots:
 
     void japaneseBoxes()
     {
+        VX_NEED(vxtest::lackOfTrustedFolders());
         ProgramOptions o;
         o.japanese = true;
         Program p(std::move(o));

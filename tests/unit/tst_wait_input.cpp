@@ -203,6 +203,8 @@ private slots:
     // The tick ends in a dispatch; it is no operation and holds nothing.
     void keysAtAMonitorTick()
     {
+        // On the simulator's pseudo-terminal: COM1 by the site file.
+        VX_NEED(vxtest::lackOfTrustedFolders());
         hrv450::Simulator sim;
         vxtest::ProgramOptions o;
         o.commandLine = QStringLiteral("-Q");  // the serial-number field shows
