@@ -142,6 +142,8 @@ constexpr int kHangGuardMs = 60'000;
 // window meanwhile are dropped); outside one it holds nothing, like any
 // dispatch of an idle window.
 bool waitFor(const std::function<bool()>& cond, int ms = kHangGuardMs);
+// What fn writes on this process's standard error.
+QByteArray stderrOf(const std::function<void()>& fn);
 // The same from the program's main loop: the program sees no handler at
 // work, so what it holds during an operation (a close, a minimize) is
 // carried out here.
