@@ -80,7 +80,7 @@ bool runScript(const QStringList& args, QString* output = nullptr)
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral("bash"), QStringList{kScript} + args);
-    const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    const bool ok = p.waitForFinished(vxtest::kHangGuardMs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     if (output) *output = QString::fromLocal8Bit(p.readAll());
     return ok;
 }
@@ -99,7 +99,7 @@ QString pendingJobs()
 {
     QProcess p;
     p.start(QStringLiteral("lpstat"), {QStringLiteral("-o")});
-    p.waitForFinished(10000);
+    p.waitForFinished(vxtest::kHangGuardMs);
     return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
 }
 }  // namespace

@@ -1,4 +1,5 @@
 #pragma once
+#include "HangGuard.h"
 #include "Machine.h"
 #include "platform/FileDialogs.h"
 #include "platform/core/MsgBox.h"
@@ -131,11 +132,6 @@ struct QueueRig {
     ~QueueRig();
     vx::MainWindow& w() { return program->window(); }
 };
-
-// A bound that only guards against a hang: what a case waits for comes far
-// sooner on any machine, however loaded; past it the case fails instead of
-// waiting out the suite's time limit.
-constexpr int kHangGuardMs = 60'000;
 
 // Processes events until cond() holds or ms pass; returns cond(). Inside an
 // open operation it is one of its waits (clicks and keys sent to the main
