@@ -80,7 +80,7 @@ bool runScript(const QStringList& args, QString* output = nullptr)
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral("bash"), QStringList{kScript} + args);
-    const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    const bool ok = p.waitForFinished(vxtest::kHangGuardMs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     if (output) *output = QString::fromLocal8Bit(p.readAll());
     return ok;
 }
@@ -99,7 +99,7 @@ QString pendingJobs()
 {
     QProcess p;
     p.start(QStringLiteral("lpstat"), {QStringLiteral("-o")});
-    p.waitForFinished(10000);
+    p.waitForFinished(vxtest::kHangGuardMs);
     return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
 }
 }  // namespace
@@ -163,12 +163,12 @@ class TestCupsE2E : public QObject {
     // case's), then the printer's log starts empty.
     void idlePrinter()
     {
-        QVERIFY2(vxtest::waitFor([] { return pendingJobs().isEmpty(); }, 30000), qPrintable(pendingJobs()));
+        QVERIFY2(vxtest::waitFor([] { return pendingJobs().isEmpty(); }), qPrintable(pendingJobs()));
         QTest::qWait(200);
         m_sim->clearLog();
     }
     // Until no exchange of a run given up on is left (its cleanup ended).
-    static bool workersEnded(int ms = 15000)
+    static bool workersEnded(int ms = vxtest::kHangGuardMs)
     {
         return vxtest::waitFor([] { return CupsPrintQueue::workersAlive() == 0; }, ms);
     }
@@ -298,7 +298,7 @@ private slots:
         SendHex(frame);
         QVERIFY(!Common.CommError);
         const QString expected = QStringLiteral("0D0A") + frame;
-        QVERIFY2(vxtest::waitFor([&] { return loggedHex(*m_sim) == expected; }, 30000),
+        QVERIFY2(vxtest::waitFor([&] { return loggedHex(*m_sim) == expected; }),
                  qPrintable("printer saw " + loggedHex(*m_sim)));
         QTest::qWait(300);  // nothing more follows
         QCOMPARE(loggedHex(*m_sim), expected);
@@ -407,15 +407,17 @@ private slots:
             const MsgBoxRequest box = printErrorBox(p);
             QCOMPARE(box.text, boxHead(japanese) + QStringLiteral("\r\nhrv450 : ") + reason);
             QCOMPARE(box.icon(), unsigned(vbExclamation));
-            QVERIFY2(took >= 1900 && took < 4500, qPrintable(QString::number(took)));
+            // At least the time-out; the scheduler stays stopped throughout, so
+            // the box came from the program's own time-out, not from an answer.
+            QVERIFY2(took >= 1900, qPrintable(QString::number(took)));
             // A window held in the call would serve one late tick at most.
             QVERIFY2(ticks.count >= 2, qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks.count).arg(took)));
             QVERIFY2(CupsPrintQueue::workersAlive() <= 1, qPrintable(QString::number(CupsPrintQueue::workersAlive())));
         }
-        QElapsedTimer t;
-        t.start();
-        p.exit();
-        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+        // The window's close does not wait for the runs given up (the end of
+        // the process does, and says so).
+        const QByteArray said = vxtest::stderrOf([&] { p.exit(); });
+        QVERIFY2(!said.contains("VELNORIX: waiting up to"), said.constData());
 
         // Answering again, the scheduler prints nothing of what was given up,
         // and the job whose number it gives late is cancelled.
@@ -424,7 +426,7 @@ private slots:
         QTest::qWait(1000);
         QCOMPARE(loggedHex(*m_sim), QString());
         QVERIFY(workersEnded());
-        QVERIFY2(vxtest::waitFor([&] { return pendingJobs() == before; }, 5000), qPrintable(pendingJobs()));
+        QVERIFY2(vxtest::waitFor([&] { return pendingJobs() == before; }), qPrintable(pendingJobs()));
     }
 
     // The interface dialog's printer list waits no longer than the
@@ -447,7 +449,9 @@ private slots:
         t.start();
         DlgIFSet d;
         const qint64 took = t.elapsed();
-        QVERIFY2(took >= 900 && took < 3000, qPrintable(QString::number(took)));
+        // At least the time-out; the scheduler stays stopped, so the empty
+        // list is the time-out's, not an answer's.
+        QVERIFY2(took >= 900, qPrintable(QString::number(took)));
         QVERIFY2(ticks.count >= 2, qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks.count).arg(took)));
         QCOMPARE(d.CboPrinters->count(), 0);
         QVERIFY(!d.OptDriverIF->isEnabled());
@@ -474,7 +478,7 @@ private slots:
         const MsgBoxRequest box = printErrorBox(p);
         QCOMPARE(box.text, boxHead(false) + QStringLiteral("\r\nhrv450 : Request Entity Too Large"));
         // The cancel follows the box.
-        QVERIFY2(vxtest::waitFor([&] { return pendingJobs() == before; }, 5000), qPrintable(pendingJobs()));
+        QVERIFY2(vxtest::waitFor([&] { return pendingJobs() == before; }), qPrintable(pendingJobs()));
     }
 
     // A stopped queue takes the job and holds it: that is a send, and the
@@ -499,7 +503,7 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(loggedHex(*m_sim), QString());
         QVERIFY(runScript({"enable", m_dir.path(), "hrv450"}));
-        QVERIFY2(vxtest::waitFor([&] { return loggedHex(*m_sim).startsWith(QStringLiteral("0D0A")); }, 30000),
+        QVERIFY2(vxtest::waitFor([&] { return loggedHex(*m_sim).startsWith(QStringLiteral("0D0A")); }),
                  qPrintable("printer saw " + loggedHex(*m_sim)));
     }
 
@@ -549,7 +553,7 @@ private slots:
         SendHex(QStringLiteral("1B40"));
         QVERIFY(!Common.CommError);
         QVERIFY(p->boxes.titles().isEmpty());
-        QVERIFY2(vxtest::waitFor([&] { return loggedHex(*m_sim) == QLatin1String("0D0A1B40"); }, 30000),
+        QVERIFY2(vxtest::waitFor([&] { return loggedHex(*m_sim) == QLatin1String("0D0A1B40"); }),
                  qPrintable("printer saw " + loggedHex(*m_sim)));
     }
 
@@ -747,7 +751,7 @@ private slots:
             once.erase(std::unique(once.begin(), once.end()), once.end());
             return once;
         };
-        QVERIFY2(vxtest::waitFor([&] { return seen() == requests; }, 10000), qPrintable(fake.requests().join(", ")));
+        QVERIFY2(vxtest::waitFor([&] { return seen() == requests; }), qPrintable(fake.requests().join(", ")));
         QVERIFY(workersEnded());
         QCOMPARE(seen(), requests);
         const QList<QByteArray> printed = requests.contains("Send-Document 7") ? QList<QByteArray>{"\r\n\x1b@"}
@@ -807,7 +811,9 @@ private slots:
         QVERIFY(!Common.CommError);
         QVERIFY2(p->boxes.titles().isEmpty(), qPrintable(p->boxes.titles().join(" / ")));
         QVERIFY(workersEnded());
-        QTest::qWait(300);
+        QVERIFY2(vxtest::waitFor([&] { return loggedHex(*m_sim) == QLatin1String("0D0A1B40"); }),
+                 qPrintable("printer saw " + loggedHex(*m_sim)));
+        QTest::qWait(300);  // nothing more follows
         QCOMPARE(loggedHex(*m_sim), QStringLiteral("0D0A1B40"));
     }
 
@@ -851,7 +857,7 @@ private slots:
         Common.CommError = false;
         SendHex(QStringLiteral("1B40"));
         QVERIFY(!Common.CommError);
-        QVERIFY2(vxtest::waitFor([&] { return loggedHex(*m_sim) == QLatin1String("0D0A1B40"); }, 30000),
+        QVERIFY2(vxtest::waitFor([&] { return loggedHex(*m_sim) == QLatin1String("0D0A1B40"); }),
                  qPrintable("printer saw " + loggedHex(*m_sim)));
     }
 
@@ -879,14 +885,13 @@ private slots:
         const QByteArray saved = qgetenv("CUPS_SERVER");
         QTemporaryDir empty;
         qputenv("CUPS_SERVER", (empty.path() + QStringLiteral("/cups.sock")).toLocal8Bit());
-        QElapsedTimer t;
-        t.start();
         QVERIFY(!CupsPrintQueue().printers(7).has_value());
         QVERIFY(!FindDriverPrinters());
         PrintFailure failure;
         QVERIFY(!CupsPrintQueue().printRaw("hrv450", "\r\n", 7, &failure));
+        // Refused at once: the reason is that none answers, not a time-out.
         QVERIFY(!failure.reason.isEmpty());
-        QVERIFY(t.elapsed() < 5000);
+        QVERIFY2(!failure.reason.contains(QLatin1String("within")), qPrintable(failure.reason));
         if (saved.isEmpty())
             qunsetenv("CUPS_SERVER");
         else

@@ -355,7 +355,7 @@ private slots:
         if (!stranger.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0)) QSKIP("127.0.0.2 cannot be bound here");
         QSignalSpy gone(&stranger, &QTcpSocket::disconnected);
         stranger.connectToHost(QHostAddress::LocalHost, r.receivePort);
-        QVERIFY(stranger.waitForConnected(3000));
+        QVERIFY(stranger.waitForConnected(vxtest::kHangGuardMs));
         stranger.write("\x1b\x40 hello");
         QVERIFY(vxtest::waitFor([&] { return gone.count() > 0; }, vxtest::kHangGuardMs));
         Common.CommError = false;
@@ -368,7 +368,7 @@ private slots:
         // The printer's own address is taken.
         QTcpSocket printer;
         printer.connectToHost(QHostAddress::LocalHost, r.receivePort);
-        QVERIFY(printer.waitForConnected(3000));
+        QVERIFY(printer.waitForConnected(vxtest::kHangGuardMs));
         printer.write("AB");
         printer.flush();
         QVERIFY(vxtest::waitFor([&] { return r.w().link.ShpLANConnect[1]->fillColor() == Lamp::Green; }, vxtest::kHangGuardMs));

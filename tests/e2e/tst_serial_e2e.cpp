@@ -309,10 +309,10 @@ private slots:
         auto p = startOn(sim);
         MainWindow& m = p->window();
         m.setWindowState(Qt::WindowMinimized);
-        QVERIFY(vxtest::waitFor([&] { return !m.MSComm().PortOpen(); }, 2000));
+        QVERIFY(vxtest::waitFor([&] { return !m.MSComm().PortOpen(); }));
         QVERIFY(LinkIsOpen());  // suspended: the menu still says open
         m.setWindowState(Qt::WindowNoState);
-        QVERIFY(vxtest::waitFor([&] { return m.MSComm().PortOpen(); }, 2000));
+        QVERIFY(vxtest::waitFor([&] { return m.MSComm().PortOpen(); }));
         query(QStringLiteral("1D4901"), 0);
         QCOMPARE(Common.ReceiveBuffer, QStringLiteral("75"));
     }
@@ -370,9 +370,9 @@ private slots:
         auto p = startOn(sim, japanese);
         MainWindow& m = p->window();
         Lamp* lamp = m.link.ShpSignalDTR;
-        QVERIFY(vxtest::waitFor([&] { return lamp->fillColor() == Lamp::Green; }, 2000));
+        QVERIFY(vxtest::waitFor([&] { return lamp->fillColor() == Lamp::Green; }));
         sim.closePty();
-        QVERIFY(vxtest::waitFor([&] { return lamp->fillColor() == Lamp::Red; }, 2000));
+        QVERIFY(vxtest::waitFor([&] { return lamp->fillColor() == Lamp::Red; }));
         QVERIFY(Common.SignalDtrOff);
         QVERIFY(!m.MSComm().PortOpen());
         QVERIFY(LinkIsOpen());  // the menu still says open, as for a failed open
@@ -458,7 +458,7 @@ private slots:
                            : QStringLiteral("COM port was not opened.")) +
                      "\r\n" + link + ": " + QString::fromLocal8Bit(std::strerror(ENOENT)));
         QVERIFY(!m.MSComm().PortOpen());
-        QVERIFY(vxtest::waitFor([&] { return m.link.ShpSignalDTR->fillColor() == Lamp::Red; }, 2000));
+        QVERIFY(vxtest::waitFor([&] { return m.link.ShpSignalDTR->fillColor() == Lamp::Red; }));
         p.boxes.clear();
         Common.CommError = false;
         SendHex(QStringLiteral("1D4901"));
@@ -735,7 +735,7 @@ private slots:
         // The line holds before the query, so that the query is still on its
         // way when the device goes.
         port.far->sendXoff();
-        QVERIFY(vxtest::waitFor([&] { return port.far->stopped; }, 5000));
+        QVERIFY(vxtest::waitFor([&] { return port.far->stopped; }));
         QTimer pull;
         pull.setInterval(1);
         QObject::connect(&pull, &QTimer::timeout, [&] {
@@ -830,7 +830,7 @@ private slots:
             sim.terminate();
             sim.waitForFinished(5000);
         });
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(link), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(link), vxtest::kHangGuardMs);
 
         int ready[2];
         QCOMPARE(::pipe2(ready, O_CLOEXEC), 0);
@@ -941,16 +941,16 @@ private slots:
         p->boxes.clear();
         if (request == QLatin1String("close")) {
             QVERIFY(RequestHeld(HeldRequest::Close));
-            QVERIFY(vxtest::runMainLoopUntil([&] { return !m.isVisible(); }, 5000));
+            QVERIFY(vxtest::runMainLoopUntil([&] { return !m.isVisible(); }));
             QVERIFY(!m.MSComm().PortOpen());
             QVERIFY(QFile::exists(ini));
             QVERIFY2(p->boxes.boxes.isEmpty(), qPrintable(p->boxes.titles().join(',')));
         } else {
-            QVERIFY(vxtest::runMainLoopUntil([&] { return !m.MSComm().PortOpen(); }, 5000));
+            QVERIFY(vxtest::runMainLoopUntil([&] { return !m.MSComm().PortOpen(); }));
             QVERIFY(LinkIsOpen());
             QVERIFY(!QFile::exists(ini));
             m.windowHandle()->setWindowStates(Qt::WindowNoState);
-            QVERIFY(vxtest::runMainLoopUntil([&] { return m.MSComm().PortOpen(); }, 5000));
+            QVERIFY(vxtest::runMainLoopUntil([&] { return m.MSComm().PortOpen(); }));
             query(QStringLiteral("1D4901"), 0);
             QCOMPARE(Common.ReceiveBuffer, QStringLiteral("75"));
         }

@@ -55,7 +55,8 @@ tty=$work/hrv450.tty
 log=$work/hrv450-sim.log
 "$prefix/bin/hrv450-sim" --pty-link "$tty" --restart-ms 200 --log "$log" 2>"$work/sim.err" &
 sim=$!
-for _ in $(seq 100); do [ -e "$tty" ] && break; sleep 0.05; done
+# Until its pseudo-terminal is there or it ended; 60 s only guard a hang.
+for _ in $(seq 1200); do [ -e "$tty" ] || ! kill -0 "$sim" 2>/dev/null && break; sleep 0.05; done
 [ -e "$tty" ] || fail "hrv450-sim did not start: $(cat "$work/sim.err")"
 mkdir -p "$prefix/etc/velnorix"
 # Read only where no one but root or this user can change it, whatever the umask.

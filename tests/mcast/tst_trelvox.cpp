@@ -2,6 +2,7 @@
 // Runs only inside a private network namespace whose one interface is
 // loopback (run_in_netns.sh); anywhere else it exits with the skip code.
 
+#include "HangGuard.h"
 #include "trelvox.h"
 
 #include <QByteArray>
@@ -504,8 +505,8 @@ void TstTrelvox::twoProcessesExchangeTaggedDatagrams()
     QProcess peer;
     peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     peer.start(TRELVOX_C_API_PATH, {"--echo", TestGroup, QString::number(TestPort)});
-    QVERIFY2(peer.waitForStarted(5000), qPrintable(peer.errorString()));
-    QVERIFY(peer.waitForReadyRead(5000));
+    QVERIFY2(peer.waitForStarted(vxtest::kHangGuardMs), qPrintable(peer.errorString()));
+    QVERIFY(peer.waitForReadyRead(vxtest::kHangGuardMs));
     QCOMPARE(peer.readLine().trimmed(), QByteArray("ready"));
 
     QCOMPARE(openGroup(TestGroup, TestPort), 0);
@@ -517,7 +518,7 @@ void TstTrelvox::twoProcessesExchangeTaggedDatagrams()
         QElapsedTimer clock;
         clock.start();
         qint64 lastSend = -1000;
-        while (!answered && clock.elapsed() < 5000) {
+        while (!answered && clock.elapsed() < vxtest::kHangGuardMs) {
             if (clock.elapsed() - lastSend >= 200) {
                 QCOMPARE(MC_Send(ping.constData(), int(ping.size())), 0);
                 lastSend = clock.elapsed();
@@ -533,7 +534,7 @@ void TstTrelvox::twoProcessesExchangeTaggedDatagrams()
     }
 
     QCOMPARE(MC_Send("quit", 4), 0);
-    QVERIFY(peer.waitForFinished(5000));
+    QVERIFY(peer.waitForFinished(vxtest::kHangGuardMs));
     QCOMPARE(peer.exitStatus(), QProcess::NormalExit);
     QCOMPARE(peer.exitCode(), 0);
 }

@@ -1,5 +1,6 @@
 // The simulated printer over a real pseudo-terminal, over TCP on 127.0.0.1,
 // and as the hrv450-sim executable.
+#include "HangGuard.h"
 #include "Machine.h"
 #include "hrv450/simulator.h"
 
@@ -212,8 +213,8 @@ void TstSimTransport::ptyClosedFromLogSignal()
     });
     SerialClient client(path);
     QVERIFY(client.write(hx("1D49011D49021D4903") + QByteArray(10000, 'A')));
-    QTRY_VERIFY(!sim.ptyOpen());
-    QTRY_VERIFY_WITH_TIMEOUT(sim.logLines().size() >= 1, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!sim.ptyOpen(), vxtest::kHangGuardMs);
+    QTRY_VERIFY_WITH_TIMEOUT(sim.logLines().size() >= 1, vxtest::kHangGuardMs);
     // The simulator is still usable afterwards.
     QCOMPARE(sim.feed(hx("1D4901")), hx("75"));
     QVERIFY(sim.startPty(&path));
@@ -251,13 +252,13 @@ void TstSimTransport::tcpRoundTrip()
     QByteArray got;
     connect(&client, &QTcpSocket::readyRead, this, [&] { got += client.readAll(); });
     client.connectToHost(QHostAddress::LocalHost, sim.tcpSendPort());
-    QTRY_COMPARE(client.state(), QAbstractSocket::ConnectedState);
+    QTRY_COMPARE_WITH_TIMEOUT(client.state(), QAbstractSocket::ConnectedState, vxtest::kHangGuardMs);
     // A user-setting session and a read in one frame, as the LAN link sends it.
     client.write(hx("1D2845030001494E1D28450A00030130303030303031311D28450400024F5554"));
-    QTRY_COMPARE(got, hx("372000"));
+    QTRY_COMPARE_WITH_TIMEOUT(got, hx("372000"), vxtest::kHangGuardMs);
     sim.finishRestart();
     client.write(hx("1D284502000401"));
-    QTRY_COMPARE(got, hx("372000") + hx("3721303030303030313100"));
+    QTRY_COMPARE_WITH_TIMEOUT(got, hx("372000") + hx("3721303030303030313100"), vxtest::kHangGuardMs);
     QCOMPARE(sim.state().memSwitchText(1), QStringLiteral("11000000"));
     QCOMPARE(lastLog(sim).value("via").toString(), QStringLiteral("tcp"));
 }
@@ -273,13 +274,13 @@ void TstSimTransport::tcpCommandSpansConnections()
     for (const QByteArray& f : frames) {
         QTcpSocket c;
         c.connectToHost(QHostAddress::LocalHost, sim.tcpSendPort());
-        QTRY_COMPARE(c.state(), QAbstractSocket::ConnectedState);
+        QTRY_COMPARE_WITH_TIMEOUT(c.state(), QAbstractSocket::ConnectedState, vxtest::kHangGuardMs);
         c.write(f);
-        QTRY_COMPARE(c.bytesToWrite(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(c.bytesToWrite(), 0, vxtest::kHangGuardMs);
         QTest::qWait(20);
         c.disconnectFromHost();
     }
-    QTRY_COMPARE(sim.state().nvImages.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(sim.state().nvImages.size(), 1, vxtest::kHangGuardMs);
     QCOMPARE(sim.state().nvImages[0].data, hx("FF") + QByteArray(6, '\x81') + hx("00"));
 }
 
@@ -303,12 +304,12 @@ void TstSimTransport::tcpReplyTarget()
     QByteArray got;
     connect(&client, &QTcpSocket::readyRead, this, [&] { got += client.readAll(); });
     client.connectToHost(QHostAddress::LocalHost, sim.tcpSendPort());
-    QTRY_COMPARE(client.state(), QAbstractSocket::ConnectedState);
+    QTRY_COMPARE_WITH_TIMEOUT(client.state(), QAbstractSocket::ConnectedState, vxtest::kHangGuardMs);
     client.write(hx("1D4901"));
-    QTRY_COMPARE(got, hx("75"));
-    QTRY_COMPARE(gotBack, hx("75"));
+    QTRY_COMPARE_WITH_TIMEOUT(got, hx("75"), vxtest::kHangGuardMs);
+    QTRY_COMPARE_WITH_TIMEOUT(gotBack, hx("75"), vxtest::kHangGuardMs);
     client.write(hx("1D4903"));
-    QTRY_COMPARE(gotBack, hx("7510"));
+    QTRY_COMPARE_WITH_TIMEOUT(gotBack, hx("7510"), vxtest::kHangGuardMs);
     QCOMPARE(got, hx("7510"));
 }
 
@@ -321,11 +322,11 @@ void TstSimTransport::tcpEndlessReplyIsBounded()
     QTcpSocket client;
     client.setReadBufferSize(64 * 1024);  // a peer that stops reading
     client.connectToHost(QHostAddress::LocalHost, sim.tcpSendPort());
-    QTRY_COMPARE(client.state(), QAbstractSocket::ConnectedState);
+    QTRY_COMPARE_WITH_TIMEOUT(client.state(), QAbstractSocket::ConnectedState, vxtest::kHangGuardMs);
     client.write(hx("1D4901"));
     // The junk fills the peer's buffer, however late either side runs (the
     // bound only guards against a hang).
-    QTRY_COMPARE_WITH_TIMEOUT(client.bytesAvailable(), 64 * 1024, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(client.bytesAvailable(), 64 * 1024, vxtest::kHangGuardMs);
     // The simulator keeps serving other work while the junk waits.
     QCOMPARE(sim.feed(hx("1D4901")), hx("75"));
     QCOMPARE(lastLog(sim).value("replyLen").toInt(), 0);
@@ -365,7 +366,7 @@ void TstSimTransport::executable()
     p.start(bin, {"--pty-link", link, "--tcp-send-port", "0", "--log", log, "--restart-ms", "100", "--model-id", "75"});
     QVERIFY(p.waitForStarted());
     if (!starts) {
-        QVERIFY(p.waitForFinished(5000));
+        QVERIFY(p.waitForFinished(vxtest::kHangGuardMs));
         QVERIFY(p.exitCode() != 0);
         QVERIFY(p.readAllStandardError().contains("not a symbolic link"));
         QFile f(link);
@@ -395,7 +396,7 @@ void TstSimTransport::executable()
     QCOMPARE(client.read(1), hx("75"));
 
     p.terminate();  // SIGTERM
-    QVERIFY(p.waitForFinished(5000));
+    QVERIFY(p.waitForFinished(vxtest::kHangGuardMs));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 0);
     QVERIFY(!QFileInfo::exists(link) && !QFileInfo(link).isSymLink());

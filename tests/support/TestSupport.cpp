@@ -14,8 +14,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QTemporaryFile>
 
 #include <atomic>
+#include <cstdio>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -84,6 +86,21 @@ bool waitFor(const std::function<bool()>& cond, int ms)
     t.start();
     while (!cond() && t.elapsed() < ms) vx::DoEvents(10);
     return cond();
+}
+
+QByteArray stderrOf(const std::function<void()>& fn)
+{
+    QTemporaryFile capture;
+    if (!capture.open()) return QByteArrayLiteral("<no capture>");
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    ::dup2(capture.handle(), 2);
+    fn();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    capture.seek(0);
+    return capture.readAll();
 }
 
 bool runMainLoopUntil(const std::function<bool()>& cond, int ms)

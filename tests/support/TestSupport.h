@@ -1,4 +1,5 @@
 #pragma once
+#include "HangGuard.h"
 #include "Machine.h"
 #include "platform/FileDialogs.h"
 #include "platform/core/MsgBox.h"
@@ -132,16 +133,13 @@ struct QueueRig {
     vx::MainWindow& w() { return program->window(); }
 };
 
-// A bound that only guards against a hang: what a case waits for comes far
-// sooner on any machine, however loaded; past it the case fails instead of
-// waiting out the suite's time limit.
-constexpr int kHangGuardMs = 60'000;
-
 // Processes events until cond() holds or ms pass; returns cond(). Inside an
 // open operation it is one of its waits (clicks and keys sent to the main
 // window meanwhile are dropped); outside one it holds nothing, like any
 // dispatch of an idle window.
 bool waitFor(const std::function<bool()>& cond, int ms = kHangGuardMs);
+// What fn writes on this process's standard error.
+QByteArray stderrOf(const std::function<void()>& fn);
 // The same from the program's main loop: the program sees no handler at
 // work, so what it holds during an operation (a close, a minimize) is
 // carried out here.

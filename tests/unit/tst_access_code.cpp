@@ -229,7 +229,7 @@ private slots:
         QVERIFY(p.waitForStarted());
         p.write(input.toUtf8());
         p.closeWriteChannel();
-        QVERIFY(p.waitForFinished(20000));
+        QVERIFY(p.waitForFinished(vxtest::kHangGuardMs));
         const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
         QCOMPARE(p.exitCode() == 0, ok);
         if (!ok) {

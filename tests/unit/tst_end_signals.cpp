@@ -131,7 +131,7 @@ struct Rig {
         if (!vxtest::writeFile(dir.filePath("VELNORIX.site"), "COM1=" + slave.toLocal8Bit() + "\n")) return false;
         return startIn(program, drive, display, ignored);
     }
-    bool waitReported(const QString& what, int ms = 20000)
+    bool waitReported(const QString& what, int ms = vxtest::kHangGuardMs)
     {
         QElapsedTimer t;
         t.start();
@@ -167,6 +167,8 @@ constexpr const char* kOperationLine =
     "beforehand (it sends all of its data at the line's speed).\n";
 // What it says once that wait is over and the job's fate is not known.
 constexpr const char* kFateUnknown = "VELNORIX: the printing system did not confirm within ";
+// When the fake scheduler gives a job its number.
+constexpr int kInTime = 0, kOnceTheEndWaits = 1, kNever = 2;
 
 // The longest the end's line on standard error says it takes, in seconds;
 // 0 without such a line.
@@ -206,7 +208,7 @@ private slots:
         QVERIFY(rig.waitReported("ready"));
         QVERIFY(!QFile::exists(rig.settings()));
         ::kill(rig.program.pid, sig);
-        QVERIFY(rig.program.waitEnded(10000));
+        QVERIFY(rig.program.waitEnded(vxtest::kHangGuardMs));
         QVERIFY2(WIFSIGNALED(rig.program.status), qPrintable(QString::number(rig.program.status)));
         QCOMPARE(WTERMSIG(rig.program.status), sig);
         QVERIFY(readFile(rig.settings()).contains("Interface=Serial"));
@@ -224,7 +226,7 @@ private slots:
         QVERIFY2(!rig.program.waitEnded(1500), qPrintable(QString::number(rig.program.status)));
         QVERIFY(!QFile::exists(rig.settings()));
         ::kill(rig.program.pid, SIGTERM);
-        QVERIFY(rig.program.waitEnded(10000));
+        QVERIFY(rig.program.waitEnded(vxtest::kHangGuardMs));
         QVERIFY(WIFSIGNALED(rig.program.status));
         QCOMPARE(WTERMSIG(rig.program.status), SIGTERM);
         QVERIFY(readFile(rig.settings()).contains("Interface=Serial"));
@@ -239,7 +241,7 @@ private slots:
         QVERIFY(rig.start("idle", kOffscreen));
         QTest::qWait(300);  // the splash is up, the file not yet read
         ::kill(rig.program.pid, SIGTERM);
-        QVERIFY(rig.program.waitEnded(15000));
+        QVERIFY(rig.program.waitEnded(vxtest::kHangGuardMs));
         QVERIFY(WIFSIGNALED(rig.program.status));
         QCOMPARE(WTERMSIG(rig.program.status), SIGTERM);
         const QByteArray written = readFile(rig.settings());
@@ -260,14 +262,14 @@ private slots:
 
         QElapsedTimer t;
         t.start();
-        while (!rig.received().endsWith(kSessionEnd) && t.elapsed() < 20000) {
+        while (!rig.received().endsWith(kSessionEnd) && t.elapsed() < vxtest::kHangGuardMs) {
             QVERIFY2(!rig.program.poll(), "ended before the write was through");
             QVERIFY(!QFile::exists(rig.settings()));
             QTest::qWait(5);
         }
         QVERIFY(rig.received().endsWith(kSessionEnd));
         QCOMPARE(rig.sim.state().memSwitchText(1), QStringLiteral("10000000"));
-        QVERIFY(rig.program.waitEnded(15000));
+        QVERIFY(rig.program.waitEnded(vxtest::kHangGuardMs));
         QVERIFY(rig.reported().contains("done"));
         QVERIFY(WIFSIGNALED(rig.program.status));
         QCOMPARE(WTERMSIG(rig.program.status), SIGTERM);
@@ -303,14 +305,14 @@ private slots:
         };
         QElapsedTimer t;
         t.start();
-        while (!registered() && t.elapsed() < 20000) {
+        while (!registered() && t.elapsed() < vxtest::kHangGuardMs) {
             QVERIFY2(!rig.program.poll(), "ended in the middle of the registration");
             QVERIFY2(!rig.settingsRewritten(), "settings written in the middle of the registration");
             QTest::qWait(5);
         }
         QVERIFY(registered());
         QCOMPARE(rig.sim.state().nvImages[0], (hrv450::NvImage{1, 1, QByteArray(8, '\x81')}));
-        QVERIFY(rig.program.waitEnded(15000));
+        QVERIFY(rig.program.waitEnded(vxtest::kHangGuardMs));
         QVERIFY(rig.reported().contains("registered"));
         QVERIFY2(WIFSIGNALED(rig.program.status), qPrintable(QString::number(rig.program.status)));
         QCOMPARE(WTERMSIG(rig.program.status), SIGTERM);
@@ -335,11 +337,11 @@ private slots:
         QVERIFY(rig.waitReported("box"));
         QElapsedTimer t;
         t.start();
-        while (!rig.settingsRewritten() && t.elapsed() < 5000) QTest::qWait(10);
+        while (!rig.settingsRewritten() && t.elapsed() < vxtest::kHangGuardMs) QTest::qWait(10);
         QVERIFY2(rig.settingsRewritten(), "not written while the box waits");
         QVERIFY(!rig.program.poll());
         ::kill(rig.program.pid, SIGKILL);
-        QVERIFY(rig.program.waitEnded(10000));
+        QVERIFY(rig.program.waitEnded(vxtest::kHangGuardMs));
         const QByteArray written = readFile(rig.settings());
         QVERIFY2(written.contains("IFTimeOut= 10\r\n"), written.constData());
     }
@@ -356,11 +358,11 @@ private slots:
         ::kill(rig.program.pid, SIGTERM);
         QElapsedTimer t;
         t.start();
-        while (!QFile::exists(rig.settings()) && t.elapsed() < 10000) QTest::qWait(10);
+        while (!QFile::exists(rig.settings()) && t.elapsed() < vxtest::kHangGuardMs) QTest::qWait(10);
         QVERIFY(readFile(rig.settings()).contains("Interface=Serial"));
         QVERIFY2(!rig.program.waitEnded(500), "ended with the box still open");
         ::kill(rig.program.pid, SIGINT);
-        QVERIFY(rig.program.waitEnded(10000));
+        QVERIFY(rig.program.waitEnded(vxtest::kHangGuardMs));
         QVERIFY2(WIFSIGNALED(rig.program.status), qPrintable(QString::number(rig.program.status)));
         QCOMPARE(WTERMSIG(rig.program.status), SIGINT);
         QVERIFY(readFile(rig.settings()).contains("Interface=Serial"));
@@ -379,11 +381,11 @@ private slots:
         QVERIFY(rig.waitReported("box"));
         QElapsedTimer t;
         t.start();
-        while (!QFile::exists(rig.settings()) && t.elapsed() < 5000) QTest::qWait(10);
+        while (!QFile::exists(rig.settings()) && t.elapsed() < vxtest::kHangGuardMs) QTest::qWait(10);
         QVERIFY2(readFile(rig.settings()).contains("Interface=Serial"), "not written while the box waits");
         QVERIFY2(!rig.program.waitEnded(500), "ended with the box still open");
         ::kill(rig.program.pid, SIGTERM);
-        QVERIFY(rig.program.waitEnded(10000));
+        QVERIFY(rig.program.waitEnded(vxtest::kHangGuardMs));
         QVERIFY2(WIFSIGNALED(rig.program.status), qPrintable(QString::number(rig.program.status)));
         QCOMPARE(WTERMSIG(rig.program.status), SIGTERM);
     }
@@ -398,13 +400,13 @@ private slots:
         QVERIFY(rig.waitReported("ready"));
         Child second;
         QVERIFY(rig.startIn(second, "idle", kOffscreen + QStringList{"VELNORIX_END_RAISE=1"}));
-        QVERIFY(second.waitEnded(10000));
+        QVERIFY(second.waitEnded(vxtest::kHangGuardMs));
         QVERIFY2(WIFSIGNALED(second.status), qPrintable(QString::number(second.status)));
         QCOMPARE(WTERMSIG(second.status), SIGTERM);
         QVERIFY(!rig.program.poll());
         QVERIFY(!QFile::exists(rig.settings()));
         ::kill(rig.program.pid, SIGTERM);
-        QVERIFY(rig.program.waitEnded(10000));
+        QVERIFY(rig.program.waitEnded(vxtest::kHangGuardMs));
         QCOMPARE(WTERMSIG(rig.program.status), SIGTERM);
     }
 
@@ -421,7 +423,7 @@ private slots:
         QTest::qWait(1500);
         QVERIFY2(!rig.program.poll(), "ended without the box");
         ::kill(rig.program.pid, SIGTERM);
-        QVERIFY(rig.program.waitEnded(10000));
+        QVERIFY(rig.program.waitEnded(vxtest::kHangGuardMs));
         QVERIFY(WIFSIGNALED(rig.program.status));
         QCOMPARE(WTERMSIG(rig.program.status), SIGTERM);
     }
@@ -470,15 +472,15 @@ private slots:
             // operation still has its closing waits ahead.
             QElapsedTimer t;
             t.start();
-            while (!rig.received().endsWith(kSessionEnd) && t.elapsed() < 20000) QTest::qWait(5);
+            while (!rig.received().endsWith(kSessionEnd) && t.elapsed() < vxtest::kHangGuardMs) QTest::qWait(5);
             QVERIFY(rig.received().endsWith(kSessionEnd));
             QVERIFY(!rig.reported().contains("done"));
         }
         QVERIFY(!QFile::exists(rig.settings()));
         ::kill(server.pid, SIGKILL);
-        QVERIFY(server.waitEnded(5000));
+        QVERIFY(server.waitEnded(vxtest::kHangGuardMs));
 
-        QVERIFY(rig.program.waitEnded(15000));
+        QVERIFY(rig.program.waitEnded(vxtest::kHangGuardMs));
         QVERIFY(WIFEXITED(rig.program.status));
         if (drive == "write") QVERIFY(!rig.reported().contains("done"));
         const QByteArray written = readFile(rig.settings());
@@ -490,64 +492,78 @@ private slots:
     // after the interface time-out: the window went on and said that the
     // printing system did not answer. However the program then ends (its
     // window closed, an end signal after the box, or one held during the
-    // send), it first waits, at most the interface time-out and saying so,
-    // for the job's number, and cancels that job. A number that never
-    // comes holds the end no longer than that; a print answered in time
-    // leaves nothing to wait for.
+    // send), it first waits, saying so and for at most twice the interface
+    // time-out, for the job's number, and cancels that job. A number that
+    // never comes holds the end no longer than that; a print answered in
+    // time leaves nothing to wait for. The scheduler gives the number only
+    // once the end has said that it waits (or never), so which answer the
+    // program acted on does not hang on how the threads are scheduled.
     void endWaitsForLateJobNumber_data()
     {
         QTest::addColumn<QString>("drive");
         QTest::addColumn<QString>("when");  // when the signal goes: "busy", "done"; empty: none
         QTest::addColumn<int>("sig");
-        QTest::addColumn<int>("createJobDelayMs");
-        QTest::addColumn<bool>("cancelled");
-        // The window goes on after 2 s; the write's own waits after its box
-        // end about 2.5 s later, and the close then takes its half second:
-        // a number 6 s after the send comes a second into the end's wait.
-        QTest::newRow("window closed after the box") << "print-close" << "" << 0 << 6000 << true;
-        QTest::newRow("SIGTERM after the box") << "print" << "done" << SIGTERM << 6000 << true;
-        QTest::newRow("SIGTERM held during the send") << "print" << "busy" << SIGTERM << 6000 << true;
-        QTest::newRow("the number never comes") << "print-close" << "" << 0 << 60000 << false;
-        QTest::newRow("answered in time") << "print-close" << "" << 0 << 0 << false;
+        QTest::addColumn<int>("number");  // kInTime, kOnceTheEndWaits, kNever
+        QTest::newRow("window closed after the box") << "print-close" << "" << 0 << kOnceTheEndWaits;
+        QTest::newRow("SIGTERM after the box") << "print" << "done" << SIGTERM << kOnceTheEndWaits;
+        QTest::newRow("SIGTERM held during the send") << "print" << "busy" << SIGTERM << kOnceTheEndWaits;
+        QTest::newRow("the number never comes") << "print-close" << "" << 0 << kNever;
+        QTest::newRow("answered in time") << "print-close" << "" << 0 << kInTime;
     }
     void endWaitsForLateJobNumber()
     {
         QFETCH(QString, drive);
         QFETCH(QString, when);
         QFETCH(int, sig);
-        QFETCH(int, createJobDelayMs);
-        QFETCH(bool, cancelled);
+        QFETCH(int, number);
+        const bool late = number != kInTime;
         vxtest::FakeScheduler::Script script;
-        script.createJobDelayMs = createJobDelayMs;
+        script.createJobHeld = late;
         VX_NEED(vxtest::lackOfLoopback());
         vxtest::FakeScheduler fake(script);
         QVERIFY(fake.port());
         Rig rig;
         QVERIFY(rig.writeSettings("IFTimeOut= 2\r\nInterface=Driver\r\n"));
-        QVERIFY(rig.start(drive, kOffscreen + QStringList{QStringLiteral("CUPS_SERVER=127.0.0.1:%1").arg(fake.port())}));
-        QVERIFY2(rig.waitReported(when.isEmpty() ? QStringLiteral("done") : when),
-                 qPrintable(rig.reported().join(", ")));
-        if (sig) ::kill(rig.program.pid, sig);
-        // Timed from the end of the operation (a held signal waits for it).
-        QVERIFY(rig.waitReported(QStringLiteral("done")));
+        // Started before the program: whatever happens after it, the
+        // window's time-out and then the end's wait for the number both
+        // passed before a program that got no number ended.
         QElapsedTimer t;
         t.start();
-        QVERIFY(rig.program.waitEnded(15000));
+        QVERIFY(rig.start(drive, kOffscreen + QStringList{QStringLiteral("CUPS_SERVER=127.0.0.1:%1").arg(fake.port())}));
+        QVERIFY2(rig.waitReported(when.isEmpty() ? QStringLiteral("done") : when, vxtest::kHangGuardMs),
+                 qPrintable(rig.reported().join(", ")));
+        if (sig) ::kill(rig.program.pid, sig);
+        QVERIFY(rig.waitReported(QStringLiteral("done"), vxtest::kHangGuardMs));
+        if (number == kOnceTheEndWaits) {
+            QVERIFY2(vxtest::waitFor([&] { return statedBound(readFile(rig.errors())) > 0 || rig.program.poll(); }),
+                     readFile(rig.errors()).constData());
+            fake.releaseCreateJob();
+        }
+        QVERIFY(rig.program.waitEnded(vxtest::kHangGuardMs));
         const qint64 took = t.elapsed();
         const QByteArray errors = readFile(rig.errors());
-        const bool late = createJobDelayMs > 0;
         if (late) QVERIFY2(rig.reported().contains("failed"), qPrintable(rig.reported().join(", ")));
         QVERIFY2(errors.contains(kLeftJobLine) == late, errors.constData());
-        QCOMPARE(fake.requests().contains("Cancel-Job 7"), cancelled);
+        // The bound it states is at most twice the interface time-out; with
+        // nothing to wait for, no wait is said at all.
+        const int bound = statedBound(errors);
+        if (late) QVERIFY2(bound > 0 && bound <= 2 * 2, errors.constData());
+        QVERIFY2(late || !errors.contains("VELNORIX: waiting up to"), errors.constData());
+        QCOMPARE(fake.requests().contains("Cancel-Job 7"), number == kOnceTheEndWaits);
         if (sig) {
             QVERIFY(WIFSIGNALED(rig.program.status));
             QCOMPARE(WTERMSIG(rig.program.status), sig);
         } else {
             QVERIFY(WIFEXITED(rig.program.status));
         }
-        // Within the wait's bound, and at once with nothing to wait for.
-        QVERIFY2(took < (late ? 4000 : 1500), qPrintable(QString::number(took)));
-        if (late && !cancelled) QVERIFY2(took >= 1500, qPrintable(QString::number(took)));
+        if (number == kNever) {
+            // It ended on its own bound while the scheduler still held the
+            // answer, said that no number came, and had waited at least the
+            // window's time-out and then the end's for the number.
+            QVERIFY2(errors.contains("VELNORIX: the printing system gave no job number within 4 s"),
+                     errors.constData());
+            QVERIFY2(took >= 2 * 2000, qPrintable(QString::number(took)));
+        }
     }
 
     // The "Print Error!" box of a print given up on still waits when the
@@ -585,11 +601,11 @@ private slots:
         QVERIFY2(rig.waitReported(QStringLiteral("box")), qPrintable(rig.reported().join(", ")));
         if (displayGone) {
             ::kill(server.pid, SIGKILL);
-            QVERIFY(server.waitEnded(5000));
+            QVERIFY(server.waitEnded(vxtest::kHangGuardMs));
         } else {
             ::kill(rig.program.pid, SIGTERM);
             // The box's line says what another signal waits for.
-            QVERIFY2(vxtest::waitFor([&] { return readFile(rig.errors()).contains("a message box waits"); }, 30000),
+            QVERIFY2(vxtest::waitFor([&] { return readFile(rig.errors()).contains("a message box waits"); }),
                      readFile(rig.errors()).constData());
             const QByteArray said = readFile(rig.errors());
             QVERIFY2(said.contains("or on another end signal after at most 4 s for the printing system's answer "
@@ -598,7 +614,7 @@ private slots:
             QVERIFY2(!said.contains("at once"), said.constData());
             ::kill(rig.program.pid, SIGHUP);
         }
-        QVERIFY2(vxtest::waitFor([&] { return statedBound(readFile(rig.errors())) > 0 || rig.program.poll(); }, 30000),
+        QVERIFY2(vxtest::waitFor([&] { return statedBound(readFile(rig.errors())) > 0 || rig.program.poll(); }),
                  readFile(rig.errors()).constData());
         fake.releaseCreateJob();
         QVERIFY(rig.program.waitEnded(3 * 60 * 1000));
@@ -637,9 +653,9 @@ private slots:
         QFETCH(bool, frozen);
         VX_NEED(vxtest::lackOfLoopback());
         vxtest::FakeScheduler::Script script;
-        // As in endWaitsForLateJobNumber: the number comes about a second
-        // into the end's wait.
-        script.createJobDelayMs = 6000;
+        // As in endWaitsForLateJobNumber: the number comes once the end has
+        // said that it waits for it.
+        script.createJobHeld = true;
         script.cancelDelayMs = cancelDelayMs;
         script.questionDelayMs = questionDelayMs;
         script.frozenAfterNumber = frozen;
@@ -651,11 +667,12 @@ private slots:
         QVERIFY(rig.writeSettings("IFTimeOut= 2\r\nInterface=Driver\r\n"));
         QVERIFY(rig.start("print-close",
                           kOffscreen + QStringList{QStringLiteral("CUPS_SERVER=127.0.0.1:%1").arg(fake.port())}));
-        QVERIFY2(rig.waitReported(QStringLiteral("done"), 30000), qPrintable(rig.reported().join(", ")));
-        QVERIFY(vxtest::waitFor([&] { return statedBound(readFile(rig.errors())) > 0 || rig.program.poll(); }, 30000));
+        QVERIFY2(rig.waitReported(QStringLiteral("done")), qPrintable(rig.reported().join(", ")));
+        QVERIFY(vxtest::waitFor([&] { return statedBound(readFile(rig.errors())) > 0 || rig.program.poll(); }));
+        fake.releaseCreateJob();
         const int bound = statedBound(readFile(rig.errors()));
         QVERIFY2(bound > 0 && bound <= 2 * 2, readFile(rig.errors()).constData());
-        QVERIFY2(rig.program.waitEnded(qMax(15000, 3 * bound * 1000)), "the end outlasted three times its bound");
+        QVERIFY2(rig.program.waitEnded(vxtest::kHangGuardMs), "the end hung");
         QVERIFY(WIFEXITED(rig.program.status));
         const QByteArray errors = readFile(rig.errors());
         QVERIFY2(fake.requests().contains("Cancel-Job 7"), qPrintable(fake.requests().join(", ")));
@@ -688,13 +705,13 @@ private slots:
         // server goes.
         QVERIFY(rig.writeSettings("IFTimeOut= 30\r\nInterface=Driver\r\n"));
         QVERIFY(rig.start("print", display + QStringList{QStringLiteral("CUPS_SERVER=127.0.0.1:%1").arg(fake.port())}));
-        QVERIFY2(vxtest::waitFor([&] { return fake.requests().contains("Create-Job") || rig.program.poll(); }, 30000),
+        QVERIFY2(vxtest::waitFor([&] { return fake.requests().contains("Create-Job") || rig.program.poll(); }),
                  qPrintable(rig.reported().join(", ")));
         QVERIFY(!rig.program.poll());
         ::kill(server.pid, SIGKILL);
-        QVERIFY(server.waitEnded(5000));
+        QVERIFY(server.waitEnded(vxtest::kHangGuardMs));
         // The number once the end has said it waits for it.
-        QVERIFY2(vxtest::waitFor([&] { return statedBound(readFile(rig.errors())) > 0 || rig.program.poll(); }, 30000),
+        QVERIFY2(vxtest::waitFor([&] { return statedBound(readFile(rig.errors())) > 0 || rig.program.poll(); }),
                  readFile(rig.errors()).constData());
         fake.releaseCreateJob();
         QVERIFY(rig.program.waitEnded(3 * 60 * 1000));

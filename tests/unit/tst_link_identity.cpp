@@ -153,7 +153,7 @@ private slots:
             for (const QString& name : {QStringLiteral("vxa"), QStringLiteral("vxb")}) {
                 QProcess ipTool;
                 ipTool.start(QStringLiteral("ip"), {"-o", "link", "show", "dev", name});
-                QVERIFY(ipTool.waitForFinished(10000));
+                QVERIFY(ipTool.waitForFinished(vxtest::kHangGuardMs));
                 const auto m = QRegularExpression("link/ether ([0-9a-f:]{17})").match(ipTool.readAllStandardOutput());
                 QVERIFY(m.hasMatch());
                 if (m.captured(1).toUpper().replace(u':', u'-') == macText) shown = name;
@@ -349,10 +349,10 @@ private:
         // other namespaces where user namespaces are refused.
         QProcess probe;
         probe.start(unshare, {"-rnum", "true"});
-        const bool userNamespace = probe.waitForFinished(10000) && probe.exitCode() == 0;
+        const bool userNamespace = probe.waitForFinished(vxtest::kHangGuardMs) && probe.exitCode() == 0;
         const QString flags = userNamespace || ::geteuid() != 0 ? QStringLiteral("-rnum") : QStringLiteral("-num");
         p.start(unshare, {flags, "sh", "-c", script, QCoreApplication::applicationFilePath(), test});
-        QVERIFY(p.waitForFinished(30000));
+        QVERIFY(p.waitForFinished(vxtest::kHangGuardMs));
         const QByteArray out = p.readAllStandardOutput() + p.readAllStandardError();
         if (p.exitCode() == 77 || out.contains("unshare failed"))
             QSKIP(qPrintable("no private network, UTS and mount namespaces here (unshare " + flags + "): " +

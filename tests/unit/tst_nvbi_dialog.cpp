@@ -244,11 +244,11 @@ private slots:
         // than the area under the menu bar; a tiny window leaves it alone.
         d.show();
         d.resize(700, 500);
-        QTRY_COMPARE(d.size(), QSize(700, 500));
+        QTRY_COMPARE_WITH_TIMEOUT(d.size(), QSize(700, 500), vxtest::kHangGuardMs);
         const int inner = 500 - d.menuBar->height();
-        QTRY_COMPARE(d.PicFrame->size(), QSize(530, inner - 50));
+        QTRY_COMPARE_WITH_TIMEOUT(d.PicFrame->size(), QSize(530, inner - 50), vxtest::kHangGuardMs);
         d.resize(180, 300);
-        QTRY_COMPARE(d.size().width(), 180);
+        QTRY_COMPARE_WITH_TIMEOUT(d.size().width(), 180, vxtest::kHangGuardMs);
         QCOMPARE(d.PicFrame->size(), QSize(530, inner - 50));
     }
 

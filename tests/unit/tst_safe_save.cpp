@@ -86,21 +86,7 @@ int inChild(const std::function<int()>& fn)
     return status;
 }
 
-// Standard error of a call, as text.
-QByteArray stderrOf(const std::function<void()>& fn)
-{
-    QTemporaryFile f;
-    if (!f.open()) return {};
-    std::fflush(stderr);
-    const int saved = ::dup(2);
-    ::dup2(f.handle(), 2);
-    fn();
-    std::fflush(stderr);
-    ::dup2(saved, 2);
-    ::close(saved);
-    f.seek(0);
-    return f.readAll();
-}
+using vxtest::stderrOf;
 
 const QByteArray kOld = "VELNORIX    Jan/01/2026  00:00\r\n[Program Info.]\r\nAutoRegistration= 1\r\n";
 const QByteArray kNew = QByteArray("VELNORIX    Dec/18/2026  09:05\r\n") + QByteArray(5000, 'n') + "\r\n";

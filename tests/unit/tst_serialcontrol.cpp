@@ -1,4 +1,5 @@
 // The termios serial control on a pseudo-terminal, and its settings text.
+#include "HangGuard.h"
 #include "platform/core/SerialControl.h"
 
 #include <QFile>
@@ -94,13 +95,13 @@ private slots:
         QVERIFY(com.Output(0xFF));
         QCOMPARE(pty.readAll(), QByteArray("\n\r\xff"));
         QCOMPARE(::write(pty.master, "\x75\x0a", 2), ssize_t(2));
-        QTRY_COMPARE(com.InBufferCount(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(com.InBufferCount(), 2, vxtest::kHangGuardMs);
         QCOMPARE(com.Input(), 0x75);
         QCOMPARE(com.Input(), 0x0A);
         QCOMPARE(com.Input(), -1);
         QVERIFY(com.PortOpen());  // nothing waiting is not a hang-up
         QCOMPARE(::write(pty.master, "junk", 4), ssize_t(4));
-        QTRY_COMPARE(com.InBufferCount(), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(com.InBufferCount(), 4, vxtest::kHangGuardMs);
         com.discardInput();
         QCOMPARE(com.InBufferCount(), 0);
         QVERIFY(com.setPortOpen(false));

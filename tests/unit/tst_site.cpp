@@ -49,21 +49,8 @@ bool touch(const QString& path)
     return f.open(QIODevice::WriteOnly);
 }
 
-// What fn writes on standard error.
-QString stderrOf(const std::function<void()>& fn)
-{
-    QTemporaryFile capture;
-    if (!capture.open()) return QStringLiteral("<no capture>");
-    std::fflush(stderr);
-    const int saved = ::dup(2);
-    ::dup2(capture.handle(), 2);
-    fn();
-    std::fflush(stderr);
-    ::dup2(saved, 2);
-    ::close(saved);
-    capture.seek(0);
-    return QString::fromLocal8Bit(capture.readAll());
-}
+// What fn writes on standard error, as text.
+QString stderrOf(const std::function<void()>& fn) { return QString::fromLocal8Bit(vxtest::stderrOf(fn)); }
 
 // The bytes this process has read so far (read and the like, from
 // /proc/self/io), or -1 where the kernel does not tell.

@@ -350,30 +350,38 @@ private slots:
         QVERIFY(!esc.isActive());
     }
 
+    // A second start in a folder in use ends before any of the start's
+    // work: it never looks at the folder's site file (read before the
+    // splash shows, and one with an unknown key is named on standard error
+    // once read), makes no folder and writes no settings; all it says is
+    // which program folder is in use and by which process.
     void secondInstanceEndsAtOnce()
     {
         QTemporaryDir dir;
+        QFile site(dir.filePath(QStringLiteral("VELNORIX.site")));
+        QVERIFY(site.open(QIODevice::WriteOnly));
+        site.write("Colour=red\n");
+        site.close();
         InstanceLock held;
         QVERIFY(held.acquire(dir.path()));
+        const QStringList locked = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
         QProcess second;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("VELNORIX_PROGRAM_DIR", dir.path());
         env.insert("QT_QPA_PLATFORM", "offscreen");
         second.setProcessEnvironment(env);
-        QElapsedTimer t;
-        t.start();
         second.start(QStringLiteral(VELNORIX_BIN), {});
-        QVERIFY(second.waitForFinished(10000));
+        QVERIFY(second.waitForFinished(vxtest::kHangGuardMs));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
-        // No splash, no window: it ends well before the splash's 3 s timer.
-        QVERIFY2(t.elapsed() < 2500, qPrintable(QString::number(t.elapsed())));
-        // It says which program folder is in use and by which process.
         const QString said = QString::fromLocal8Bit(second.readAllStandardError());
         QVERIFY2(said.contains(QStringLiteral("program folder %1 is in use by process %2")
                                    .arg(QDir(dir.path()).absolutePath())
                                    .arg(QCoreApplication::applicationPid())),
                  qPrintable(said));
+        QVERIFY2(!said.contains(QLatin1String("VELNORIX.site")) && !said.contains(QLatin1String("Colour")),
+                 qPrintable(said));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), locked);
 
         // Once the first instance is gone the lock is free again.
         held.release();
