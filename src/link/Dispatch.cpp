@@ -45,8 +45,19 @@ void SendHex(const QString& HexData)
     }
 }
 
+namespace {
+int g_receiving = 0;
+struct Receiving {
+    Receiving() { ++g_receiving; }
+    ~Receiving() { --g_receiving; }
+};
+}  // namespace
+
+bool ReceiveUnderWay() { return g_receiving > 0; }
+
 void ReceiveData()
 {
+    const Receiving receiving;
     if (!LinkIsOpen()) refuseClosedLink();
     if (Common.Interface == IfWinDriver && !Common.CommError) {
         Common.CommError = true;

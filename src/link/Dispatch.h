@@ -13,6 +13,9 @@ constexpr int kMaxReceiveBytesPerCall = 64 * 1024;
 void SendHex(const QString& HexData);
 void ReceiveData();
 
+// Whether a ReceiveData call is under way: the program waits for a reply.
+bool ReceiveUnderWay();
+
 // Adds the received-data list items of one receive call.
 void AddReceiveLog(QChar linkLetter, const QString& receivedHex);
 

@@ -30,12 +30,9 @@ std::unique_ptr<PrintQueue>& current()
 }
 
 using SteadyClock = std::chrono::steady_clock;
-// The steady clock in ms, the one every step's end and the end's deadlines
-// are on.
-qint64 nowMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now().time_since_epoch()).count();
-}
+// The steady clock in ms, the one every step's end, the window's wait and
+// the end's deadlines are on (a test's model where it gives one).
+qint64 nowMs(Clock::SteadyRead read = Clock::SteadyRead::Look) { return Clock::steadyMs(read); }
 
 // How often a wait inside the library asks whether to go on, and how much
 // later than the worker itself the window's thread stops waiting for it (for
@@ -45,10 +42,10 @@ constexpr int kGraceMs = 1000;
 // How long a worker still listens for the number of a job whose creation
 // had no answer in time, so that the job it names can be cancelled.
 constexpr int kLateJobNumberMs = 30000;
-// At most this long (and never longer than the time-out) for the question
-// about a job whose document went without an answer, asked again this often
-// while the job still waits for a document that may be on its way.
-constexpr int kJobStateMs = 2000;
+// The question about a job whose document went without an answer
+// (JobQuestionMs: at most 2 s, never longer than the time-out) is asked
+// again this often while the job still waits for a document that may be on
+// its way.
 constexpr int kAskAgainMs = 200;
 
 using Step = StepKind;
@@ -149,7 +146,7 @@ public:
     void awaitAnswer()
     {
         std::lock_guard<std::mutex> l(m_x.m);
-        beginLocked(Step::Request, m_x.timeoutMs);
+        beginLocked(Step::Answer, m_x.timeoutMs);
     }
 
     // A question after a step that had no answer, within ms; false when
@@ -221,7 +218,7 @@ private:
     {
         ++m_x.step;
         m_x.kind = kind;
-        m_x.stepEnd = StepEndAt(nowMs(), ms, m_x.end);
+        m_x.stepEnd = StepEndAt(nowMs(), ms, m_x.end, kind);
         m_x.wake();
     }
 
@@ -229,7 +226,7 @@ private:
     {
         Exchange& x = *static_cast<Exchange*>(data);
         std::lock_guard<std::mutex> l(x.m);
-        const qint64 now = nowMs();
+        const qint64 now = nowMs(Clock::SteadyRead::Waiting);
         // The window goes on at the number's time; the worker may listen on.
         if (x.kind == Step::JobNumber && now >= x.stepEnd) x.settle({false, true, false, {}});
         return WaitGoesOn(x.kind, now, x.stepEnd, x.abandoned, x.end, kLateJobNumberMs);
@@ -248,23 +245,25 @@ bool awaitEnd(Exchange& x, qint64 allowMs, bool eachStep, bool releasedIsEnough)
     std::unique_lock<std::mutex> l(x.m);
     if (dispatch) x.waker = &waker;
     int seen = x.step;
-    Deadline end(allowMs);
+    qint64 endAt = nowMs() + allowMs;
     while (!x.done && !(releasedIsEnough && x.released)) {
+        const qint64 now = nowMs();
         if (eachStep && x.step != seen) {
             seen = x.step;
-            end = Deadline(allowMs);
+            endAt = now + allowMs;
         }
-        if (end.passed()) {
+        if (now >= endAt) {
             x.abandoned = true;
             x.waker = nullptr;
             return false;
         }
+        const qint64 block = Clock::steadyBlockMs(endAt - now);
         if (dispatch) {
             l.unlock();
-            DoEvents(int(qMax<qint64>(1, end.remaining())));
+            DoEvents(int(qMax<qint64>(1, block)));
             l.lock();
         } else {
-            x.changed.wait_for(l, std::chrono::milliseconds(end.remaining()));
+            x.changed.wait_for(l, std::chrono::milliseconds(qMax<qint64>(1, block)));
         }
     }
     x.waker = nullptr;
@@ -548,11 +547,12 @@ QString askUuid(http_t* http, const SocketPin& pin, int job)
 // document is asked about again: the document may still be on its way.
 JobVerdict askJob(Link& link, int timeoutMs, const CreatedJob& job)
 {
-    const auto end = SteadyClock::now() + std::chrono::milliseconds(qMin(timeoutMs, kJobStateMs));
+    const qint64 end = nowMs() + JobQuestionMs(timeoutMs);
     http_t* http = nullptr;
     JobVerdict word;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - SteadyClock::now()).count();
+        // Between two questions the worker waits like the library does.
+        const qint64 left = end - nowMs(Clock::SteadyRead::Waiting);
         if (left <= 0 || !link.ask(int(left))) break;
         if (!http && !(http = link.connect())) break;
         const std::optional<SeenJob> seen = lookUp(http, job.id);
@@ -618,6 +618,9 @@ void cancelJob(Link& link, http_t* creating, SocketPin& pin, const CreatedJob& j
     if (seen && MayCancelJob(job, *seen) && asked.holds(http)) {
         link.cleanup();
         if (cancelOn(http, asked, job.id)) link.jobSettled();
+    } else if (seen && asked.holds(http) && FateOfSeenJob(IsOwnJob(job, *seen), seen->state) == JobFate::Settled) {
+        // Already cancelled (a cancel answered too late), ended or printed.
+        link.jobSettled();
     }
     httpClose(http);
 }
@@ -636,30 +639,36 @@ LeftPrint leftOf(const Exchange& x)
         return LeftPrint::AwaitingNumber;
     case Step::Cleanup:
         return LeftPrint::Cancelling;
+    case Step::Answer:
+        return LeftPrint::Delivered;
     case Step::Request:
         break;
     }
-    return LeftPrint::Sending;
+    // After the document: the question about its job.
+    return x.documentSent ? LeftPrint::Delivered : LeftPrint::Sending;
 }
 
 // The run the end waits for: one left behind, else the one under way, which
 // the end gives up on when giveUp (as the window's wait would have at its
-// time-out: no request follows, and the job it made is cancelled).
+// time-out: no request follows, and the job it made is cancelled). A run
+// whose document went is not given up: its answer, or the question about
+// its job, tells what became of the print before the end says anything.
 std::shared_ptr<Exchange> runAtEnd(bool giveUp)
 {
     for (const std::shared_ptr<Exchange>& x : {leftBehind(), underWay()}) {
         if (!x) continue;
         std::lock_guard<std::mutex> l(x->m);
         if (x->done) continue;
-        if (giveUp) x->abandoned = true;
+        if (giveUp && !x->documentSent) x->abandoned = true;
         return x;
     }
     return nullptr;
 }
 
-void say(const char* format, int number, int more = 0)
+template <class... Args>
+void say(const char* format, Args... args)
 {
-    std::fprintf(stderr, format, number, more);
+    std::fprintf(stderr, format, args...);
     std::fflush(stderr);
 }
 }  // namespace
@@ -676,17 +685,18 @@ int PrintLeftBehindSeconds(int timeoutSeconds)
 
 void AwaitPrintLeftBehind(int timeoutSeconds)
 {
-    static std::atomic<bool> waited{false};
-    if (waited.exchange(true)) return;
     const std::shared_ptr<Exchange> x = runAtEnd(true);
     if (!x) return;
     std::unique_lock<std::mutex> l(x->m);
+    // An end already waited for this run (a signal's end, then the exit's).
+    if (x->end) return;
     const LeftPrint left = leftOf(*x);
     if (left == LeftPrint::None) return;
     // One deadline for all that follows, the worker's steps included.
-    const EndDeadlines end = PlanEnd(nowMs(), left, timeoutSeconds);
+    const qint64 start = nowMs();
+    const EndDeadlines end = PlanEnd(start, left, timeoutSeconds);
     x->end = end;
-    x->stepEnd = qMin(x->stepEnd, end.endBy);
+    x->stepEnd = StepEndWithin(x->kind, x->stepEnd, end);
     x->changed.notify_all();
     const int bound = EndBoundSeconds(left, timeoutSeconds);
     switch (left) {
@@ -699,24 +709,35 @@ void AwaitPrintLeftBehind(int timeoutSeconds)
             "not go\n",
             bound);
         break;
+    case LeftPrint::Delivered:
+        say("VELNORIX: waiting up to %d s for the printing system's word on a print whose document went\n",
+            bound);
+        break;
     case LeftPrint::Cancelling:
         say("VELNORIX: waiting up to %d s for the printing system to cancel a job it left\n", bound);
         break;
     case LeftPrint::None:
         break;
     }
-    for (qint64 now; !x->done && (now = nowMs()) < end.endBy;)
-        x->changed.wait_for(l, std::chrono::milliseconds(end.endBy - now));
-    switch (WordAfterEnd(x->fate)) {
+    for (qint64 now; EndWaitGoesOn(now = nowMs(), x->done, end);)
+        x->changed.wait_for(l, std::chrono::milliseconds(qMax<qint64>(1, Clock::steadyBlockMs(end.endBy - now))));
+    // The figure is the time the end waited, not the bound it allowed.
+    const QByteArray waitedFor = WaitedSecondsText(nowMs() - start);
+    switch (WordAfterEnd(x->fate, x->documentSent)) {
     case EndWord::NoNumber:
-        say("VELNORIX: the printing system gave no job number within %d s; a job it may have made stays in its "
+        say("VELNORIX: the printing system gave no job number within %s s; a job it may have made stays in its "
             "queue without a document until the scheduler's own limit (MultipleOperationTimeout) removes it\n",
-            bound);
+            waitedFor.constData());
         break;
     case EndWord::FateUnknown:
-        say("VELNORIX: the printing system did not confirm within %2$d s what became of job %1$d; the job may "
+        say("VELNORIX: the printing system did not confirm within %s s what became of job %d; the job may "
             "stay in its queue until the scheduler's own limit (MultipleOperationTimeout) removes it\n",
-            x->jobId, bound);
+            waitedFor.constData(), x->jobId);
+        break;
+    case EndWord::PrintUnknown:
+        say("VELNORIX: the printing system did not confirm within %s s what became of job %d, whose document "
+            "went; it may still print\n",
+            waitedFor.constData(), x->jobId);
         break;
     case EndWord::Nothing:
         break;

@@ -69,12 +69,15 @@ public:
 // signal that ends it at once, an exit from inside the toolkit, also one
 // from inside the window's wait for a print): a print given up on, or one
 // still under way, may have left a job whose number is still to come, or
-// whose cancel is under way. This waits for it within one deadline for the
-// number, the cancel and its confirmation (at most twice timeoutSeconds),
-// says on standard error what it waits for and how long at most, and once
-// the wait is over, what became of the job where that is not known.
-// Nothing is said or waited for when nothing is left. Only the first call
-// waits.
+// whose cancel is under way, or sent its whole document without an answer.
+// This waits for it within one deadline for the number, the cancel and its
+// confirmation (at most twice timeoutSeconds; a number counts while the
+// deadline still leaves the time to cancel its job), or for the document's
+// answer and the question about its job, says on standard error what it
+// waits for and how long at most, and once the wait is over, what became of
+// the job where that is not known, and after how long.
+// Nothing is said or waited for when nothing is left. A run is waited for
+// by the first call only.
 void AwaitPrintLeftBehind(int timeoutSeconds);
 // The longest AwaitPrintLeftBehind would wait now, in seconds; 0 for none.
 int PrintLeftBehindSeconds(int timeoutSeconds);

@@ -13,6 +13,7 @@
 #include "graphics/FontTab.h"
 #include "graphics/core/FontStore.h"
 #include "link/COMCont.h"
+#include "link/Dispatch.h"
 #include "link/IP_MAC.h"
 #include "link/LinkControl.h"
 #include "link/core/LanCore.h"
@@ -372,31 +373,38 @@ namespace {
 void BoxWaitsAfterEndSignal()
 {
     if (g_life.settingsPending) SaveINIFileWithoutWindow();
+    // A box of an operation that goes on once it is answered (its next
+    // step, its next box) lets the program end only after the operation.
+    const char* ends = OperationOpen() ? "once the operation under way is over" : "once it is answered";
     // Another signal ends the program at once unless a print left behind
     // is still to be waited for; then that wait comes first, and says so.
     if (const int left = PrintLeftBehindSeconds(Common.IfTimeOut); left > 0)
         std::fprintf(stderr,
-                     "VELNORIX: a message box waits for an answer; the program ends once it is answered, "
+                     "VELNORIX: a message box waits for an answer; the program ends %s, "
                      "or on another end signal after at most %d s for the printing system's answer "
                      "about a job it left.\n",
-                     left);
+                     ends, left);
     else
-        std::fputs("VELNORIX: a message box waits for an answer; the program ends once it is answered, "
-                   "or at once on another end signal.\n",
-                   stderr);
+        std::fprintf(stderr,
+                     "VELNORIX: a message box waits for an answer; the program ends %s, "
+                     "or at once on another end signal.\n",
+                     ends);
     std::fflush(stderr);
 }
 
 // An end signal held while an operation works: said once, when the first
-// one comes. An operation sends all its data at the line's pace and may
-// open boxes of its own, so no bound can be given for it.
+// one comes. An operation sends all its data at the line's pace, waits for
+// the printer or the printing system, and may open boxes of its own, so no
+// bound can be given for it; the words say which it does.
 void EndWaitsForOperation()
 {
     static bool said = false;
     if (std::exchange(said, true)) return;
-    std::fputs("VELNORIX: the program ends once the operation under way is over; how long that takes "
-               "cannot be told beforehand (it sends all of its data at the line's speed).\n",
-               stderr);
+    const HeldWork work = HeldWorkOf(Common.Interface == IfWinDriver, ReceiveUnderWay());
+    std::fprintf(stderr,
+                 "VELNORIX: the program ends once the operation under way is over; how long that takes "
+                 "cannot be told beforehand (%s).\n",
+                 HeldWorkWords(work));
     std::fflush(stderr);
 }
 

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 
 namespace vx {
@@ -18,6 +19,7 @@ QElapsedTimer& origin()
 std::atomic<quint32> g_offset{0};
 std::atomic<Clock::TickSource> g_source{nullptr};
 std::atomic<double> g_scale{1.0};
+std::atomic<Clock::SteadySource> g_steady{nullptr};
 int g_depth = 0;
 
 // The open operation: how deep its scopes nest, the window each scope
@@ -63,6 +65,21 @@ qint64 Clock::scaledMs(qint64 ms)
     constexpr qint64 kUnscaled = 100;
     if (ms <= kUnscaled) return ms;
     return kUnscaled + std::llround(double(ms - kUnscaled) * g_scale.load());
+}
+
+qint64 Clock::steadyMs(SteadyRead read)
+{
+    if (const SteadySource source = g_steady.load()) return source(read);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+void Clock::setSteadySource(SteadySource source) { g_steady = source; }
+qint64 Clock::steadyBlockMs(qint64 remainingMs)
+{
+    constexpr qint64 kModelLook = 2;
+    const qint64 left = qMax<qint64>(0, remainingMs);
+    return g_steady.load() ? qMin(left, kModelLook) : left;
 }
 
 int DispatchDepth() { return g_depth; }

@@ -23,6 +23,23 @@ double waitScale();
 // A program wait of ms under the scale. The first 100 ms are never scaled:
 // they are the time a reply needs to cross a real line, even in a test.
 qint64 scaledMs(qint64 ms);
+
+// The steady clock of the print queue and of the end's wait for it, in ms
+// (64 bits: it never wraps): the machine's monotonic clock, or a test's
+// model, which moves only as the test moves it, so that a test can show
+// each of its time-outs fire at its time whatever the load. A read tells
+// whether it is a waiting thread's look at the time (the print library's
+// ask whether to go on, a pause between questions): a model may count
+// those to know that the thread has seen the time it shows.
+enum class SteadyRead { Look, Waiting };
+using SteadySource = qint64 (*)(SteadyRead read);
+qint64 steadyMs(SteadyRead read = SteadyRead::Look);
+// nullptr (the default): the machine's clock.
+void setSteadySource(SteadySource source);
+// How long a thread that waits for a moment remainingMs ahead on that clock
+// blocks before it looks again: all of it on the machine's clock, a few ms
+// on a model (which wakes nobody when it moves).
+qint64 steadyBlockMs(qint64 remainingMs);
 }
 
 inline bool tickBefore(quint32 a, quint32 b) { return static_cast<qint32>(a - b) < 0; }

@@ -116,6 +116,27 @@ bool StartDetachedWorker(std::function<void()> work, QString* why)
     }
 }
 
+HeldWork HeldWorkOf(bool printQueue, bool awaitingReply)
+{
+    // The print queue takes no replies from the printer: whatever the
+    // operation asks, it waits for the scheduler.
+    if (printQueue) return HeldWork::PrintQueue;
+    return awaitingReply ? HeldWork::Read : HeldWork::Send;
+}
+
+const char* HeldWorkWords(HeldWork work)
+{
+    switch (work) {
+    case HeldWork::Read:
+        return "it waits for the printer's replies";
+    case HeldWork::PrintQueue:
+        return "it waits for the printing system's answers, up to the interface time-out for each";
+    case HeldWork::Send:
+        break;
+    }
+    return "it sends all of its data at the line's speed";
+}
+
 void RefuseWorkerThreads(int error) { g_refusedThreads = error; }
 
 }  // namespace vx

@@ -21,6 +21,17 @@ int EndSignalReceived();
 // started the program sees how it ended. Returns if sig is 0.
 void EndBySignal(int sig);
 
+// What an operation that holds an end signal does, as far as the program
+// can tell when the signal comes, and the words that say why no bound can
+// be given for it.
+enum class HeldWork {
+    Send,        // it sends its data over a line
+    Read,        // it waits for the printer's reply to what it asked
+    PrintQueue,  // it works through the print scheduler
+};
+HeldWork HeldWorkOf(bool printQueue, bool awaitingReply);
+const char* HeldWorkWords(HeldWork work);
+
 // Starts work on a detached thread of its own that takes none of the end
 // signals (they are the window thread's to take), nor any other asynchronous
 // one: a peer that closed a connection is an error of the call (EPIPE), not

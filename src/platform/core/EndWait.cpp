@@ -2,21 +2,35 @@
 
 namespace vx {
 
+qint64 JobQuestionMs(qint64 timeoutMs)
+{
+    constexpr qint64 kJobQuestionMs = 2000;
+    return qMin(qMax<qint64>(0, timeoutMs), kJobQuestionMs);
+}
+
 EndDeadlines PlanEnd(qint64 startMs, LeftPrint left, int timeoutSeconds)
 {
     const qint64 t = qint64(qMax(1, timeoutSeconds)) * 1000;
+    // The number counts while the end still has the time to cancel its job.
+    const qint64 cancel = qMin(t / 2, kEndCancelMs);
     switch (left) {
     case LeftPrint::None:
-        return {startMs, startMs};
-    case LeftPrint::AwaitingNumber:
-        return {startMs + t, startMs + 2 * t};
+        return {startMs, startMs, startMs};
+    case LeftPrint::AwaitingNumber: {
+        const qint64 endBy = startMs + 2 * t;
+        return {endBy - cancel, endBy, endBy};
+    }
     case LeftPrint::Sending:
+        // It may still be waiting for its number; it shares the one
+        // time-out with the cancel that follows.
+        return {startMs + t - cancel, startMs + t, startMs + t};
+    case LeftPrint::Delivered:
+        // The document's answer leaves the question about the job its time.
+        return {startMs, startMs + t - JobQuestionMs(t), startMs + t};
     case LeftPrint::Cancelling:
         break;
     }
-    // A run under way may still be waiting for its number; a cancel under
-    // way has it. Either shares the one time-out with what follows.
-    return {startMs + t, startMs + t};
+    return {startMs, startMs + t, startMs + t};
 }
 
 int EndBoundSeconds(LeftPrint left, int timeoutSeconds)
@@ -25,10 +39,15 @@ int EndBoundSeconds(LeftPrint left, int timeoutSeconds)
     return int(d.endBy / 1000);
 }
 
-qint64 StepEndAt(qint64 nowMs, qint64 stepMs, const std::optional<EndDeadlines>& end)
+qint64 StepEndWithin(StepKind kind, qint64 ownEndMs, const std::optional<EndDeadlines>& end)
 {
-    const qint64 own = nowMs + qMax<qint64>(0, stepMs);
-    return end ? qMin(own, end->endBy) : own;
+    if (!end) return ownEndMs;
+    return qMin(ownEndMs, kind == StepKind::Answer ? end->answerBy : end->endBy);
+}
+
+qint64 StepEndAt(qint64 nowMs, qint64 stepMs, const std::optional<EndDeadlines>& end, StepKind kind)
+{
+    return StepEndWithin(kind, nowMs + qMax<qint64>(0, stepMs), end);
 }
 
 bool WaitGoesOn(StepKind kind, qint64 nowMs, qint64 stepEndMs, bool abandoned,
@@ -40,13 +59,29 @@ bool WaitGoesOn(StepKind kind, qint64 nowMs, qint64 stepEndMs, bool abandoned,
     case StepKind::JobNumber:
         if (end) return nowMs < end->numberBy;
         return nowMs < stepEndMs + lateNumberMs;
+    case StepKind::Answer:
+        if (end && nowMs >= end->answerBy) return false;
+        break;
     case StepKind::Request:
         break;
     }
     return nowMs < stepEndMs && !abandoned && (!end || nowMs < end->endBy);
 }
 
-EndWord WordAfterEnd(JobFate fate)
+bool EndWaitGoesOn(qint64 nowMs, bool runOver, const EndDeadlines& end)
+{
+    return !runOver && nowMs < end.endBy;
+}
+
+JobFate FateOfSeenJob(bool own, std::optional<int> state)
+{
+    constexpr int kCanceled = 7, kAborted = 8, kCompleted = 9;
+    if (own && state && (*state == kCanceled || *state == kAborted || *state == kCompleted))
+        return JobFate::Settled;
+    return JobFate::Open;
+}
+
+EndWord WordAfterEnd(JobFate fate, bool documentWent)
 {
     switch (fate) {
     case JobFate::NotAsked:
@@ -60,7 +95,16 @@ EndWord WordAfterEnd(JobFate fate)
     case JobFate::Open:
         break;
     }
-    return EndWord::FateUnknown;
+    return documentWent ? EndWord::PrintUnknown : EndWord::FateUnknown;
+}
+
+QByteArray WaitedSecondsText(qint64 waitedMs)
+{
+    if (waitedMs <= 0) return QByteArrayLiteral("0");
+    const qint64 tenths = qMax<qint64>(1, (waitedMs + 50) / 100);
+    QByteArray text = QByteArray::number(tenths / 10);
+    if (tenths % 10) text += '.' + QByteArray::number(tenths % 10);
+    return text;
 }
 
 }  // namespace vx
