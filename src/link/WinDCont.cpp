@@ -74,6 +74,9 @@ void WinDSendHex(const QString& HexData)
     if (failure.silentSeconds > 0)
         why = L("印刷システムが%1秒以内に応答しませんでした。", "the printing system did not answer within %1 s")
                   .arg(failure.silentSeconds);
+    else if (failure.connectionLost)
+        why = L("文書を送る前に印刷システムとの接続が切れました。",
+                "the connection to the printing system was lost before the document was sent");
     else if (!failure.noThread.isEmpty())
         why = L("印刷システムとやり取りするスレッドを開始できませんでした（%1）。",
                 "no thread could be started for the exchange with the printing system (%1)")

@@ -34,7 +34,9 @@ using SteadyClock = std::chrono::steady_clock;
 // the end's deadlines are on (a test's model where it gives one).
 qint64 nowMs(Clock::SteadyRead read = Clock::SteadyRead::Look) { return Clock::steadyMs(read); }
 
-// How often a wait inside the library asks whether to go on, and how much
+// How often a wait inside the library asks whether to go on (the
+// connection's time-out, which the library's own IPP read takes for the
+// whole wait for a body: answers are read by readAnswer), and how much
 // later than the worker itself the window's thread stops waiting for it (for
 // what the library cannot cut short: a name look-up, its own reconnects).
 constexpr double kAskSeconds = 0.1;
@@ -56,6 +58,7 @@ struct Outcome {
     bool silent = false;       // no answer within the time-out
     bool unconfirmed = false;  // the whole document went, unconfirmed
     QString reason;
+    bool lost = false;  // the connection that made the job was gone before the document
 };
 
 // One run of exchanges with the print system on a thread of its own, and
@@ -348,11 +351,127 @@ std::string printerUri(const std::string& queue)
     return uri;
 }
 
+// The scheduler's answer to one request. The library's own IPP read waits
+// the connection's time-out (the ask interval) for a body and gives up
+// without asking the time-out callback; here every wait, for the head and
+// for each part of the body, asks it, so that an answer counts whenever it
+// comes within the step's time, however the scheduler splits it, and the
+// step's end and the window's giving up still end the wait.
+struct Answer {
+    std::unique_ptr<ipp_t, decltype(&ippDelete)> ipp{nullptr, &ippDelete};  // in full, else null
+    http_status_t http = HTTP_STATUS_ERROR;
+    ipp_status_t status = IPP_STATUS_ERROR_INTERNAL;  // the answer's, where it came
+    // What it says: the scheduler's status-message or its status, the HTTP
+    // status, or what broke the connection.
+    QString reason;
+    bool ok() const { return ipp && status <= IPP_STATUS_OK_EVENTS_COMPLETE; }
+};
+
+QString brokenReason(http_t* http)
+{
+    const int error = httpError(http);
+    return error ? text(std::strerror(error)) : QStringLiteral("the answer broke off");
+}
+
+// The body's bytes as the IPP reader asks for them, each read waiting as
+// the connection's time-out callback allows.
+ssize_t readBody(void* context, ipp_uchar_t* buffer, size_t bytes)
+{
+    http_t* http = static_cast<http_t*>(context);
+    size_t got = 0;
+    while (got < bytes && httpGetState(http) != HTTP_STATE_WAITING) {
+        const ssize_t n = httpRead2(http, reinterpret_cast<char*>(buffer) + got, bytes - got);
+        if (n <= 0) break;
+        got += size_t(n);
+    }
+    return ssize_t(got);
+}
+
+// The answer to the request just sent on http, as cupsGetResponse reads it
+// (authentication and encryption included), but with the body read as above.
+Answer readAnswer(http_t* http, const char* resource)
+{
+    Answer a;
+    auto postState = [http] {
+        const http_state_t state = httpGetState(http);
+        return state == HTTP_STATE_POST_RECV || state == HTTP_STATE_POST_SEND;
+    };
+    if (!postState()) {
+        a.reason = brokenReason(http);
+        return a;
+    }
+    http_status_t status;
+    do {
+        status = httpUpdate(http);
+    } while (status == HTTP_STATUS_CONTINUE && postState());
+    a.http = status;
+    if (status == HTTP_STATUS_OK) {
+        ipp_t* response = ippNew();
+        ipp_state_t state;
+        while ((state = ippReadIO(http, readBody, 1, nullptr, response)) != IPP_STATE_DATA && state != IPP_STATE_ERROR) {
+        }
+        if (state == IPP_STATE_ERROR) {
+            ippDelete(response);
+            a.http = HTTP_STATUS_ERROR;
+            a.reason = brokenReason(http);
+            return a;
+        }
+        a.ipp.reset(response);
+        a.status = ippGetStatusCode(response);
+        ipp_attribute_t* message = ippFindAttribute(response, "status-message", IPP_TAG_TEXT);
+        a.reason = message ? text(ippGetString(message, 0, nullptr)) : text(ippErrorString(a.status));
+        return a;
+    }
+    if (status == HTTP_STATUS_ERROR || status == HTTP_STATUS_CONTINUE) {
+        a.http = HTTP_STATUS_ERROR;
+        a.reason = brokenReason(http);
+        return a;
+    }
+    httpFlush(http);
+    if (status == HTTP_STATUS_UNAUTHORIZED) {
+        if (cupsDoAuthentication(http, "POST", resource) == 0)
+            httpReconnect2(http, 30000, nullptr);
+        else
+            a.http = HTTP_STATUS_CUPS_AUTHORIZATION_CANCELED;
+    } else if (status == HTTP_STATUS_UPGRADE_REQUIRED) {
+        if (httpReconnect2(http, 30000, nullptr) == 0) httpEncryption(http, HTTP_ENCRYPTION_REQUIRED);
+    }
+    a.reason = text(httpStatus(a.http));
+    return a;
+}
+
+// One request and its answer, as cupsDoRequest makes them (sent again
+// after an authentication, a few times at most), with the answer read by
+// readAnswer. Takes request.
+Answer exchange(http_t* http, ipp_t* request, const char* resource)
+{
+    Answer a;
+    for (int tries = 0; tries < 4; ++tries) {
+        http_status_t status = cupsSendRequest(http, request, resource, ippLength(request));
+        if (status <= HTTP_STATUS_CONTINUE || status == HTTP_STATUS_OK) {
+            a = readAnswer(http, resource);
+        } else {
+            a = Answer{};
+            a.http = status;
+            a.reason = text(httpStatus(status));
+        }
+        status = a.http;
+        if (a.ipp || status == HTTP_STATUS_ERROR ||
+            (status >= HTTP_STATUS_BAD_REQUEST && status != HTTP_STATUS_UNAUTHORIZED &&
+             status != HTTP_STATUS_UPGRADE_REQUIRED))
+            break;
+        if (httpGetState(http) != HTTP_STATE_WAITING) httpFlush(http);
+    }
+    ippDelete(request);
+    return a;
+}
+
 constexpr const char* kJobName = "VELNORIX";
 
 // Create-Job on the queue: what identifies the job it made (its id is 0
-// when none was made; answered: whether an answer came at all).
-CreatedJob createJob(http_t* http, const std::string& queue, bool* answered)
+// when none was made, and reason says why; answered: whether an answer came
+// at all).
+CreatedJob createJob(http_t* http, const std::string& queue, bool* answered, QString* reason)
 {
     CreatedJob job;
     job.user = text(cupsUser());
@@ -364,10 +483,12 @@ CreatedJob createJob(http_t* http, const std::string& queue, bool* answered)
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, kJobName);
     const std::string resource = "/printers/" + queue;
     const auto asked = SteadyClock::now();
-    ipp_t* response = cupsDoRequest(http, request, resource.c_str());
+    const Answer answer = exchange(http, request, resource.c_str());
+    ipp_t* response = answer.ipp.get();
     job.exchangeMs = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - asked).count();
     *answered = response != nullptr;
-    if (response && cupsLastError() < IPP_STATUS_REDIRECTION_OTHER_SITE) {
+    *reason = answer.reason;
+    if (response && answer.status < IPP_STATUS_REDIRECTION_OTHER_SITE) {
         if (ipp_attribute_t* id = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER))
             job.id = ippGetInteger(id, 0);
         if (ipp_attribute_t* uuid = ippFindAttribute(response, "job-uuid", IPP_TAG_URI))
@@ -377,7 +498,6 @@ CreatedJob createJob(http_t* http, const std::string& queue, bool* answered)
         const char* date = httpGetField(http, HTTP_FIELD_DATE);
         if (const time_t at = date && *date ? httpGetDateTime(date) : 0; at > 0) job.answeredAt = qint64(at);
     }
-    ippDelete(response);
     return job;
 }
 
@@ -428,16 +548,36 @@ struct Delivery {
     } result = Taken;
     QString reason;
     bool silent = false;
+    bool lost = false;  // Refused: the connection that made the job was gone before it
 };
 
-Delivery sendDocument(Link& link, http_t* http, const std::string& queue, int job, const QByteArray& bytes)
+// Whether the connection is one the scheduler has closed (or broken), as
+// far as the socket shows without waiting.
+bool closedByPeer(http_t* http)
+{
+    const int fd = httpGetFd(http);
+    if (fd < 0) return true;
+    char c;
+    const ssize_t n = ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+// The document for the job, only on the connection that made it (pin): the
+// number may name another job on any other, such as one a restarted
+// scheduler made. The library reconnects on its own where it finds the
+// connection closed; a start that went over a new connection sends no byte
+// of the frame, and without its end the scheduler takes none of it.
+Delivery sendDocument(Link& link, http_t* http, const SocketPin& pin, const std::string& queue, int job,
+                      const QByteArray& bytes)
 {
     auto refused = [&](const QString& why) { return Delivery{Delivery::Refused, why, link.timedOut()}; };
-    if (cupsStartDocument(http, queue.c_str(), job, "frame", CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE)
-        return refused(lastReason());
-    // The start may have reconnected (the scheduler closed the connection)
-    // for longer than the window waited: then no byte of the frame follows,
-    // and without its end no part of it prints.
+    const Delivery lost{Delivery::Refused, {}, false, true};
+    if (!pin.holds(http) || httpGetState(http) != HTTP_STATE_WAITING || closedByPeer(http)) return lost;
+    const http_status_t start = cupsStartDocument(http, queue.c_str(), job, "frame", CUPS_FORMAT_RAW, 1);
+    if (!pin.holds(http) || start == HTTP_STATUS_ERROR) return lost;
+    if (start != HTTP_STATUS_CONTINUE) return refused(text(httpStatus(start)));
+    // The start may have taken longer than the window waited: then no byte
+    // of the frame follows, and without its end no part of it prints.
     if (!link.mayWrite()) return refused({});
     if (!bytes.isEmpty() &&
         cupsWriteRequestData(http, bytes.constData(), size_t(bytes.size())) != HTTP_STATUS_CONTINUE) {
@@ -459,16 +599,12 @@ Delivery sendDocument(Link& link, http_t* http, const std::string& queue, int jo
     // Not cupsFinishDocument: without an answer it returns the last error
     // left before, the Create-Job's success.
     const std::string resource = "/printers/" + queue;
-    ipp_t* answer = cupsGetResponse(http, resource.c_str());
-    if (!answer) {
-        const http_status_t status = httpGetStatus(http);
-        if (status >= HTTP_STATUS_BAD_REQUEST) return refused(text(httpStatus(status)));
-        const int error = httpError(http);
-        return {Delivery::Unanswered, error ? text(std::strerror(error)) : lastReason(), link.timedOut()};
+    const Answer answer = readAnswer(http, resource.c_str());
+    if (!answer.ipp) {
+        if (answer.http >= HTTP_STATUS_BAD_REQUEST) return refused(answer.reason);
+        return {Delivery::Unanswered, answer.reason, link.timedOut()};
     }
-    const ipp_status_t status = ippGetStatusCode(answer);
-    ippDelete(answer);
-    if (status > IPP_STATUS_OK_EVENTS_COMPLETE) return refused(lastReason());
+    if (!answer.ok()) return refused(answer.reason);
     return {};
 }
 
@@ -492,9 +628,10 @@ std::optional<SeenJob> lookUp(http_t* http, int job)
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(std::size(wanted)),
                   nullptr, wanted);
-    ipp_t* response = cupsDoRequest(http, request, "/");
+    const Answer answer = exchange(http, request, "/");
+    ipp_t* response = answer.ipp.get();
     std::optional<SeenJob> seen;
-    if (response && cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE) {
+    if (answer.ok()) {
         SeenJob j;
         auto integer = [&](const char* name, ipp_tag_t tag) -> std::optional<int> {
             ipp_attribute_t* a = ippFindAttribute(response, name, tag);
@@ -516,30 +653,31 @@ std::optional<SeenJob> lookUp(http_t* http, int job)
         j.uuid = string("job-uuid", IPP_TAG_URI);
         seen = j;
     }
-    ippDelete(response);
     return seen;
 }
 
 // The job-uuid of the job just created, asked on the connection that created
 // it (a scheduler such as CUPS 2.4 gives it there to the job's owner, not
-// with the Create-Job's answer); empty when the scheduler gives none, or
-// when the library reconnected on the way, since a scheduler that
-// restarted may have given the number to another job.
-QString askUuid(http_t* http, const SocketPin& pin, int job)
+// with the Create-Job's answer). Only an answer there counts: once the
+// library has reconnected on the way, the number may name another job of a
+// scheduler that restarted. An answer without a uuid shows that the
+// scheduler gives none; a refusal shows nothing. False when the connection
+// that made the job is gone (reconnected, or closed before the answer came
+// in full): no document may follow.
+bool askUuid(http_t* http, const SocketPin& pin, CreatedJob& job)
 {
     static const char* const wanted[] = {"job-uuid"};
     ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, jobUri(job).c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, jobUri(job.id).c_str());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1, nullptr, wanted);
-    ipp_t* response = cupsDoRequest(http, request, "/");
-    QString uuid;
-    if (response && cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE && pin.holds(http)) {
-        if (ipp_attribute_t* a = ippFindAttribute(response, "job-uuid", IPP_TAG_URI))
-            uuid = text(ippGetString(a, 0, nullptr));
-    }
-    ippDelete(response);
-    return uuid;
+    const Answer answer = exchange(http, request, "/");
+    if (!pin.holds(http) || !answer.ipp) return false;
+    if (!answer.ok()) return true;
+    if (ipp_attribute_t* a = ippFindAttribute(answer.ipp.get(), "job-uuid", IPP_TAG_URI))
+        job.uuid = text(ippGetString(a, 0, nullptr));
+    job.givesNoUuid = job.uuid.isEmpty();
+    return true;
 }
 
 // The scheduler's word on a job of ours whose document went in full without
@@ -585,11 +723,7 @@ bool cancelOn(http_t* http, const SocketPin& pin, int job)
         ipp_state_t state;
         while ((state = ippWrite(http, request)) != IPP_STATE_DATA && state != IPP_STATE_ERROR) {
         }
-        if (state == IPP_STATE_DATA) {
-            ipp_t* answer = cupsGetResponse(http, "/jobs/");
-            answered = answer != nullptr;
-            ippDelete(answer);
-        }
+        if (state == IPP_STATE_DATA) answered = readAnswer(http, "/jobs/").ipp != nullptr;
     }
     ippDelete(request);
     return answered;
@@ -746,11 +880,11 @@ void AwaitPrintLeftBehind(int timeoutSeconds)
 
 std::optional<QList<InstalledPrinter>> CupsPrintQueue::printers(int timeoutSeconds)
 {
-    struct Answer {
+    struct Listed {
         bool answered = false;
         QList<InstalledPrinter> list;
     };
-    auto answer = std::make_shared<Answer>();
+    auto answer = std::make_shared<Listed>();
     const RunEnd run = runExchanges(timeoutSeconds, [answer](Link& link) {
         if (!link.next()) return;
         http_t* http = link.connect();
@@ -762,12 +896,12 @@ std::optional<QList<InstalledPrinter>> CupsPrintQueue::printers(int timeoutSecon
         static const char* const wanted[] = {"printer-name", "printer-make-and-model", "device-uri"};
         ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
         ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
-        ipp_t* response = cupsDoRequest(http, request, "/");
-        const ipp_status_t status = cupsLastError();
+        const Answer reply = exchange(http, request, "/");
+        ipp_t* response = reply.ipp.get();
         httpClose(http);
         if (!response) {
             // A scheduler without any queue answers "not found".
-            answer->answered = status == IPP_STATUS_ERROR_NOT_FOUND;
+            answer->answered = reply.http == HTTP_STATUS_NOT_FOUND;
             return;
         }
         InstalledPrinter p;
@@ -791,7 +925,6 @@ std::optional<QList<InstalledPrinter>> CupsPrintQueue::printers(int timeoutSecon
                 p.port = text(ippGetString(a, 0, nullptr));
         }
         flush();
-        ippDelete(response);
         answer->answered = true;
     });
     if (!run.ended || !answer->answered) return std::nullopt;
@@ -822,10 +955,11 @@ bool CupsPrintQueue::printRaw(const QString& deviceName, const QByteArray& bytes
             return;
         }
         bool answered = false;
-        CreatedJob job = createJob(http, queue, &answered);
+        QString why;
+        CreatedJob job = createJob(http, queue, &answered, &why);
         link.created(job.id, answered);
         if (job.id <= 0) {
-            link.settle({false, link.timedOut(), false, lastReason()});
+            link.settle({false, link.timedOut(), false, why});
             httpClose(http);
             return;
         }
@@ -839,13 +973,18 @@ bool CupsPrintQueue::printRaw(const QString& deviceName, const QByteArray& bytes
         // Before the document, while the connection that made the job is
         // the one asked: from here on the job is known by its uuid.
         if (job.uuid.isEmpty()) {
-            job.uuid = askUuid(http, creating, job.id);
+            const bool held = askUuid(http, creating, job);
             if (!link.next()) {
                 cancelJob(link, http, creating, job);
                 return;
             }
+            if (!held) {
+                link.settle({false, false, false, {}, true});
+                cancelJob(link, http, creating, job);
+                return;
+            }
         }
-        const Delivery sent = sendDocument(link, http, queue, job.id, bytes);
+        const Delivery sent = sendDocument(link, http, creating, queue, job.id, bytes);
         if (sent.result == Delivery::Taken) {
             httpClose(http);
             creating.release();
@@ -854,7 +993,7 @@ bool CupsPrintQueue::printRaw(const QString& deviceName, const QByteArray& bytes
             return;
         }
         if (sent.result == Delivery::Refused) {
-            link.settle({false, sent.silent, false, sent.reason});
+            link.settle({false, sent.silent, false, sent.reason, sent.lost});
             cancelJob(link, http, creating, job);
             return;
         }
@@ -894,6 +1033,7 @@ bool CupsPrintQueue::printRaw(const QString& deviceName, const QByteArray& bytes
                 failure->silentSeconds = qMax(1, timeoutSeconds);
             else
                 failure->reason = run.outcome.reason;
+            failure->connectionLost = run.outcome.lost && !run.outcome.silent;
             failure->unconfirmed = run.outcome.unconfirmed;
         }
     }

@@ -25,6 +25,10 @@ struct PrintFailure {
     // The whole document went to the print system, which never confirmed it
     // (and could not be asked): it may still print.
     bool unconfirmed = false;
+    // The connection that made the job was closed or replaced before its
+    // document went: no byte of it went, and the job is left alone (its
+    // number may name another job by now).
+    bool connectionLost = false;
     // Not empty: no thread was to be had for the exchange; the system's reason.
     QString noThread;
 };

@@ -152,6 +152,11 @@ class TestCupsE2E : public QObject {
         return japanese ? QStringLiteral("印刷システムが1秒以内に応答しませんでした。")
                         : QStringLiteral("the printing system did not answer within 1 s");
     }
+    static QString lostLine(bool japanese)
+    {
+        return japanese ? QStringLiteral("文書を送る前に印刷システムとの接続が切れました。")
+                        : QStringLiteral("the connection to the printing system was lost before the document was sent");
+    }
     static QString unconfirmedLine(bool japanese)
     {
         return japanese ? QStringLiteral("印刷システムはデータを受け取りましたが、受け取りを確認していません。"
@@ -668,15 +673,46 @@ private slots:
         // The scheduler closed the connection after the job's number and takes
         // no new one for a while: the library's reconnect outlasts the wait,
         // and no byte of the frame follows it. Nothing can print, so the box
-        // does not send the user to the printer, and the job, which the
-        // library's new connection cannot show to be ours, is cancelled once
-        // the scheduler said it is ours and has no document.
+        // does not send the user to the printer. The uuid question went over
+        // the library's new connection, so nothing shows the job to be ours:
+        // a restarted scheduler may have given its number to the same user's
+        // job, and nothing is cancelled by number.
         QTest::newRow("reconnect after the job number outlasts the wait")
             << 0 << int(D::Answer) << int(J::Answer) << 4 << 0 << false << silentLine(false)
-            << (created + QStringList{question, "Get-Job-Attributes 7", "Cancel-Job 7"}) << 2500 << "";
+            << (created + QStringList{question, "Get-Job-Attributes 7"}) << 2500 << "";
         QTest::newRow("reconnect outlasts the wait, the number another user's")
             << 0 << int(D::Answer) << int(J::Answer) << 4 << 0 << false << silentLine(false)
             << (created + QStringList{question, "Get-Job-Attributes 7"}) << 2500 << "another user";
+        // The connection that made the job is gone before its document:
+        // closed during the uuid question, replaced by the library's
+        // reconnect for it (answered there for the job the number names
+        // now: the same user's, waiting without a document), or closed
+        // right after it (as by a scheduler that restarts). The number may
+        // name another job by now: no document goes to it, the box says what
+        // failed, and only a job the uuid shows to be ours is cancelled.
+        const QStringList lostQuestion = created + QStringList{question, "Get-Job-Attributes 7"};
+        QTest::newRow("connection closed during the uuid question")
+            << 0 << int(D::Answer) << int(J::Answer) << 4 << 0 << false << lostLine(false) << lostQuestion << 0
+            << "uuid closes";
+        QTest::newRow("uuid question over the library's new connection")
+            << 0 << int(D::Answer) << int(J::Answer) << 4 << 0 << false << lostLine(false) << lostQuestion << 0
+            << "answer closes";
+        QTest::newRow("uuid question over the library's new connection, Japanese")
+            << 0 << int(D::Answer) << int(J::Answer) << 4 << 0 << true << lostLine(true) << lostQuestion << 0
+            << "answer closes";
+        QTest::newRow("connection closed before the document, the job ours and waiting")
+            << 0 << int(D::Answer) << int(J::Answer) << 4 << 0 << false << lostLine(false)
+            << (lostQuestion + QStringList{"Cancel-Job 7"}) << 0 << "closes before the document";
+        // A uuid question the scheduler refused shows nothing: the same
+        // user's job under the number (as after a restart) is not taken for
+        // ours, neither as printed nor to be cancelled.
+        QTest::newRow("uuid question refused, the number the same user's job after a restart")
+            << 0 << int(D::Close) << int(J::Answer) << 9 << 1 << false << QStringLiteral("Broken pipe") + unconfirmed
+            << asked << 0 << "uuid refused, restarted";
+        QTest::newRow("uuid question refused, the document refused")
+            << 0 << int(D::Refuse) << int(J::Answer) << 4 << 0 << false
+            << QStringLiteral("client-error-document-format-not-supported") << (sent + QStringList{"Get-Job-Attributes 7"})
+            << 0 << "uuid refused";
     }
     void lateOrMissingAnswers()
     {
@@ -721,7 +757,17 @@ private slots:
             script.printerUri = "ipp://localhost/printers/spare";
             script.uuid = otherUuid;
         }
-        if (job == QLatin1String("restarted")) script.uuid = otherUuid;
+        if (job.endsWith(QLatin1String("restarted"))) script.uuid = otherUuid;
+        using U = FakeScheduler::Script::UuidAnswer;
+        if (job.startsWith(QLatin1String("uuid refused"))) script.uuidAnswer = U::Refused;
+        if (job == QLatin1String("uuid closes")) script.uuidAnswer = U::Close;
+        if (job == QLatin1String("closes before the document")) script.uuidAnswer = U::CloseAfter;
+        if (job == QLatin1String("answer closes")) {
+            // Answered by the scheduler the new connection reaches, for the
+            // job the number names there.
+            script.createJobCloses = true;
+            script.uuid = script.createdUuid = otherUuid;
+        }
         if (job == QLatin1String("uuid")) {
             script.answerUuid = script.uuid;
             script.identity = false;  // the uuid alone shows it
@@ -757,6 +803,86 @@ private slots:
         const QList<QByteArray> printed = requests.contains("Send-Document 7") ? QList<QByteArray>{"\r\n\x1b@"}
                                                                                  : QList<QByteArray>{};
         QCOMPARE(fake.documents(), printed);
+    }
+
+    // An answer counts whenever it comes within its step's time, however
+    // the scheduler splits it: here each answer's body comes 300 ms after
+    // its head (the library's own read gives up 100 ms after the head, the
+    // connection's time-out; the step has 2 s). The printer list lists the
+    // queue; the Create-Job, the uuid question, the document and the
+    // question about a job whose document's answer was lost are answered;
+    // and the cancel of a job whose number came late is confirmed, so that
+    // no second cancel follows it on a new connection.
+    void splitAnswerCounts_data()
+    {
+        using D = FakeScheduler::Document;
+        QTest::addColumn<QString>("split");
+        QTest::addColumn<int>("createJobDelayMs");
+        QTest::addColumn<int>("document");
+        QTest::addColumn<QString>("box");  // after "hrv450 : "; empty: sent, no box
+        QTest::addColumn<QStringList>("requests");
+        const QString question = QStringLiteral("Get-Job-Attributes 7 (job-uuid)");
+        const QStringList sent{"Create-Job", question, "Send-Document 7"},
+            asked = sent + QStringList{"Get-Job-Attributes 7"};
+        QTest::newRow("printer list") << "CUPS-Get-Printers" << 0 << int(D::Answer) << QString()
+                                      << QStringList{"CUPS-Get-Printers"};
+        QTest::newRow("Create-Job") << "Create-Job" << 0 << int(D::Answer) << QString() << sent;
+        // The document's answer lost: only the uuid the question gave shows
+        // the printed job to be ours.
+        QTest::newRow("uuid question") << question << 0 << int(D::Close) << QString() << asked;
+        QTest::newRow("document") << "Send-Document 7" << 0 << int(D::Answer) << QString() << sent;
+        QTest::newRow("question about the job")
+            << "Get-Job-Attributes 7" << 0 << int(D::Close) << QString() << asked;
+        QTest::newRow("cancel of a job whose number came late")
+            << "Cancel-Job 7" << 3000 << int(D::Answer) << QStringLiteral("the printing system did not answer within 2 s")
+            << QStringList{"Create-Job", "Cancel-Job 7"};
+    }
+    void splitAnswerCounts()
+    {
+        QFETCH(QString, split);
+        QFETCH(int, createJobDelayMs);
+        QFETCH(int, document);
+        QFETCH(QString, box);
+        QFETCH(QStringList, requests);
+        needScheduler();
+        FakeScheduler::Script script;
+        script.split = QStringList{split};
+        script.splitMs = 300;
+        script.createJobDelayMs = createJobDelayMs;
+        script.document = FakeScheduler::Document(document);
+        script.identity = false;  // only the uuid shows the job to be ours
+        FakeScheduler fake(script);
+        QVERIFY(fake.port());
+        const QByteArray server = qgetenv("CUPS_SERVER");
+        auto restore = qScopeGuard([&] { qputenv("CUPS_SERVER", server); });
+        const QByteArray fakeServer = QByteArray("127.0.0.1:") + QByteArray::number(fake.port());
+        if (split == QLatin1String("CUPS-Get-Printers")) {
+            qputenv("CUPS_SERVER", fakeServer);
+            const auto list = CupsPrintQueue().printers(2);
+            QVERIFY(list);
+            QCOMPARE(list->size(), 1);
+            QCOMPARE(list->first().deviceName, QStringLiteral("hrv450"));
+            QCOMPARE(list->first().port, QStringLiteral("socket://127.0.0.1:9"));
+            QCOMPARE(fake.requests(), requests);
+            return;
+        }
+        const std::unique_ptr<Program> p = driverProgram();
+        QVERIFY(p);
+        Common.IfTimeOut = 2;
+        qputenv("CUPS_SERVER", fakeServer);
+
+        Common.CommError = false;
+        SendHex(QStringLiteral("1B40"));
+        if (box.isEmpty()) {
+            QVERIFY2(p->boxes.titles().isEmpty(), qPrintable(p->boxes.boxes.value(0).text));
+            QVERIFY(!Common.CommError);
+        } else {
+            QVERIFY(Common.CommError);
+            QCOMPARE(printErrorBox(*p).text, boxHead(false) + QStringLiteral("\r\nhrv450 : ") + box);
+        }
+        QVERIFY2(vxtest::waitFor([&] { return fake.requests() == requests; }), qPrintable(fake.requests().join(", ")));
+        QVERIFY(workersEnded());
+        QCOMPARE(fake.requests(), requests);
     }
 
     // A real scheduler that keeps no job files (PreserveJobFiles No) and

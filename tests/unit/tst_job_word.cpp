@@ -21,6 +21,7 @@ CreatedJob created()
     c.queue = QStringLiteral("hrv450");
     c.answeredAt = kAnswered;
     c.exchangeMs = 40;
+    c.givesNoUuid = true;  // its uuid question was answered without one
     return c;
 }
 
@@ -123,6 +124,44 @@ private slots:
         SeenJob noOwner = ours();
         noOwner.owner.clear();
         QVERIFY(!IsOwnJob(nobody, noOwner));
+    }
+
+    // Where the uuid question proved nothing (refused, not answered,
+    // answered after the library reconnected, or never asked), the job's
+    // other facts do not show it: a restarted scheduler may have given the
+    // number to the same user's job of the same second. A uuid learned
+    // shows it all the same.
+    void unprovenQuestion_data()
+    {
+        QTest::addColumn<SeenJob>("seen");
+        QTest::addColumn<QString>("uuid");  // learned for the job; empty: none
+        QTest::addColumn<bool>("own");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("mayCancel");
+        const int taken = JobVerdict::Taken, waiting = JobVerdict::Waiting, unknown = JobVerdict::Unknown;
+        QTest::newRow("all facts match, printed") << ours(9, 1) << QString() << false << unknown << false;
+        QTest::newRow("all facts match, waiting without a document")
+            << ours(4, 0) << QString() << false << unknown << false;
+        QTest::newRow("uuid learned, printed") << ours(9, 1) << ours().uuid << true << taken << false;
+        QTest::newRow("uuid learned, waiting without a document")
+            << ours(4, 0) << ours().uuid << true << waiting << true;
+        SeenJob other = ours(9, 1);
+        other.uuid = QStringLiteral("urn:uuid:0f0e0d0c-0b0a-3908-8706-050403020100");
+        QTest::newRow("another uuid than the one learned") << other << ours().uuid << false << unknown << false;
+    }
+    void unprovenQuestion()
+    {
+        QFETCH(SeenJob, seen);
+        QFETCH(QString, uuid);
+        QFETCH(bool, own);
+        QFETCH(int, kind);
+        QFETCH(bool, mayCancel);
+        CreatedJob c = created();
+        c.givesNoUuid = false;
+        c.uuid = uuid;
+        QCOMPARE(IsOwnJob(c, seen), own);
+        QCOMPARE(int(JudgeJob(c, seen).kind), kind);
+        QCOMPARE(MayCancelJob(c, seen), mayCancel);
     }
 
     void verdict_data()

@@ -36,6 +36,7 @@ bool IsOwnJob(const CreatedJob& c, const SeenJob& s)
 {
     if (c.id <= 0 || (s.id && *s.id != c.id)) return false;
     if (!c.uuid.isEmpty()) return s.uuid == c.uuid;
+    if (!c.givesNoUuid) return false;
     if (c.user.isEmpty() || s.owner != c.user) return false;
     if (c.name.isEmpty() || s.name != c.name) return false;
     if (c.queue.isEmpty() || queueOf(s.printerUri) != c.queue) return false;

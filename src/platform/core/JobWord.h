@@ -12,7 +12,12 @@ struct CreatedJob {
     QString user;     // requesting-user-name
     QString name;     // job-name
     QString queue;    // the queue's name
-    QString uuid;     // job-uuid of the answer; empty when it gave none
+    QString uuid;     // job-uuid of the answer, or of the question on the creating connection; empty: none
+    // The question for the job-uuid, asked on the connection that made the
+    // job and answered there without an error, showed that the scheduler
+    // gives none. Not so when it was refused, not answered, answered after
+    // the library reconnected, or not asked.
+    bool givesNoUuid = false;
     // The scheduler's clock, in seconds since the epoch: time-at-creation of
     // the answer, and the HTTP Date of the answer; nullopt when missing.
     std::optional<qint64> createdAt;
@@ -36,12 +41,13 @@ struct SeenJob {
     QString stateMessage;             // job-state-message
 };
 
-// Whether the job seen is provably the one created: a uuid of the Create-Job
-// answer must match; without one, owner, name, printer and a creation time
-// within the Create-Job's exchange (the scheduler's clock, to the second)
-// must all match. A number alone is no proof: a scheduler that restarted may
-// give it to another job, and one that hides another user's attributes
-// gives too little.
+// Whether the job seen is provably the one created: a uuid learned for it
+// must match; without one, and only for a scheduler shown to give none,
+// owner, name, printer and a creation time within the Create-Job's
+// exchange (the scheduler's clock, to the second) must all match. A number
+// alone is no proof: a scheduler that restarted may give it to another job,
+// even the same user's of the same second, and one that hides another
+// user's attributes gives too little.
 bool IsOwnJob(const CreatedJob& created, const SeenJob& seen);
 
 // What the scheduler's word on a job means for a document that went to it

@@ -5,8 +5,9 @@
 // scripts it: late, never, or not at all because it went away after it took
 // the document; and says of the job what the script says (a scheduler that
 // keeps no job files, a document still on its way, a number that a
-// restarted scheduler gave to another user's job). It records what it
-// received, so a test can tell what would have printed.
+// restarted scheduler gave to another user's job); closes the connection
+// where the script says; and may send an answer's head and its body apart.
+// It records what it received, so a test can tell what would have printed.
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -88,8 +89,11 @@ public:
         // on the creating connection before the document tells it (the
         // uuid above is that of the job the number names later, which a
         // restarted scheduler gives to another job); Silent: that question
-        // is never answered; None: the answer gives no job-uuid.
-        enum class UuidAnswer { Answer, None, Silent } uuidAnswer = UuidAnswer::Answer;
+        // is never answered; None: the answer gives no job-uuid; Refused: an
+        // error status (server-error-busy); Close: the connection is closed
+        // instead of an answer; CloseAfter: it is closed right after the
+        // answer, before the document.
+        enum class UuidAnswer { Answer, None, Silent, Refused, Close, CloseAfter } uuidAnswer = UuidAnswer::Answer;
         QByteArray createdUuid = "urn:uuid:6b1d1d0e-7a0c-3b7e-5c2f-0a9d3c4e5f61";
         // Not empty: the answer to Create-Job gives this job-uuid (CUPS 2.4
         // gives none).
@@ -99,6 +103,13 @@ public:
         // full, as when overloaded): the client's reconnect hangs in its
         // connect, where no time-out callback is asked.
         int reconnectStallMs = 0;
+        // The answer to Create-Job closes the connection (the next request
+        // goes on a new one).
+        bool createJobCloses = false;
+        // The answers to these requests (named as requests() names them)
+        // send their head, and their body splitMs later.
+        QStringList split;
+        int splitMs = 0;
     };
     static constexpr int kJob = 7;
 
@@ -220,10 +231,18 @@ private:
         std::lock_guard<std::mutex> l(m_m);
         return m_frozen;
     }
+    // The answer to a request named what, its body apart from its head
+    // where the script splits it.
+    bool reply(int fd, const QByteArray& bytes, const QString& what)
+    {
+        if (!m_script.split.contains(what)) return send(fd, bytes);
+        const int body = bytes.indexOf("\r\n\r\n") + 4;
+        return send(fd, bytes.left(body)) && pause(m_script.splitMs) && send(fd, bytes.mid(body));
+    }
     // The answer to a request recorded as what, after ms (never below 0).
     bool answerLate(int fd, const QByteArray& bytes, const QString& what, int ms)
     {
-        if ((ms != 0 && !pause(ms)) || !send(fd, bytes)) return false;
+        if ((ms != 0 && !pause(ms)) || !reply(fd, bytes, what)) return false;
         std::lock_guard<std::mutex> l(m_m);
         m_answered << what;
         return true;
@@ -251,6 +270,8 @@ private:
     static QString name(const Request& r)
     {
         switch (r.op) {
+        case 0x4002:
+            return QStringLiteral("CUPS-Get-Printers");
         case 0x0005:
             return QStringLiteral("Create-Job");
         case 0x0006:
@@ -270,11 +291,13 @@ private:
     {
         switch (r.op) {
         case 0x4002:  // CUPS-Get-Printers
-            record(QStringLiteral("CUPS-Get-Printers"));
-            return send(fd, response(r, {attribute(0x42, "printer-name", "hrv450"),
-                                         attribute(0x41, "printer-make-and-model", "Local Raw Printer"),
-                                         attribute(0x45, "device-uri", "socket://127.0.0.1:9")},
-                                     0, false, 0x04));
+            record(name(r));
+            return reply(fd,
+                         response(r, {attribute(0x42, "printer-name", "hrv450"),
+                                      attribute(0x41, "printer-make-and-model", "Local Raw Printer"),
+                                      attribute(0x45, "device-uri", "socket://127.0.0.1:9")},
+                                  0, false, 0x04),
+                         name(r));
         case 0x0005: {  // Create-Job
             record(QStringLiteral("Create-Job"));
             {
@@ -287,12 +310,12 @@ private:
             QList<QByteArray> job{integer(0x21, "job-id", kJob),
                                   attribute(0x45, "job-uri", "ipp://localhost/jobs/" + QByteArray::number(kJob))};
             if (!m_script.answerUuid.isEmpty()) job << attribute(0x45, "job-uuid", m_script.answerUuid);
-            if (m_script.reconnectStallMs > 0) {
-                holdAccepts(m_script.reconnectStallMs);
+            if (m_script.reconnectStallMs > 0 || m_script.createJobCloses) {
+                if (m_script.reconnectStallMs > 0) holdAccepts(m_script.reconnectStallMs);
                 send(fd, response(r, job, 0, true));
                 return false;
             }
-            if (!send(fd, response(r, job))) return false;
+            if (!reply(fd, response(r, job), name(r))) return false;
             if (m_script.frozenAfterNumber) {
                 std::lock_guard<std::mutex> l(m_m);
                 m_frozen = true;
@@ -311,15 +334,19 @@ private:
                 return false;
             }
             if (m_script.document == Document::LateAnswer && !pause(m_script.documentDelayMs)) return false;
-            return send(fd, response(r, {}));
+            return reply(fd, response(r, {}), name(r));
         case 0x0009:  // Get-Job-Attributes
             record(name(r));
             if (name(r).endsWith(QLatin1String("(job-uuid)")) && documents().isEmpty()) {
                 using U = Script::UuidAnswer;
                 if (m_script.uuidAnswer == U::Silent) return pause(-1);
+                if (m_script.uuidAnswer == U::Close) return false;
                 QList<QByteArray> a{integer(0x21, "job-id", kJob)};
-                if (m_script.uuidAnswer == U::Answer) a << attribute(0x45, "job-uuid", m_script.createdUuid);
-                return answerLate(fd, response(r, a), name(r), 0);
+                if (m_script.uuidAnswer == U::Answer || m_script.uuidAnswer == U::CloseAfter)
+                    a << attribute(0x45, "job-uuid", m_script.createdUuid);
+                const int status = m_script.uuidAnswer == U::Refused ? 0x0507 : 0;
+                if (m_script.uuidAnswer == U::Refused) a.clear();
+                return answerLate(fd, response(r, a, status), name(r), 0) && m_script.uuidAnswer != U::CloseAfter;
             }
             if (m_script.jobState != JobState::Answer) return pause(-1);
             return answerLate(fd, response(r, jobAttributes()), name(r), m_script.questionDelayMs);
