@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -188,7 +189,11 @@ private slots:
     }
 
     // Printers that do not take the bytes: the dialog, its answers and the
-    // time-outs (IfTimeOut 1 second, not scaled).
+    // time-outs (IfTimeOut 1 second, not scaled). Each time-out is judged
+    // alone on the model tick: the wait for a printer busy before a byte
+    // ("busy for good"), the wait for a strobed byte's handshake ("last byte
+    // times out"), and the two in turn; a time-out that lasted longer than
+    // its second, or ended early, shows in the tick the box or the end came at.
     void signalErrors_data()
     {
         QTest::addColumn<QString>("fault");
@@ -198,15 +203,15 @@ private slots:
         QTest::addColumn<QByteArray>("received");
         QTest::addColumn<bool>("commError");
         QTest::addColumn<bool>("cancel");
-        QTest::addColumn<int>("minMs");
+        QTest::addColumn<int>("timedOutMs");  // the time-outs that run out, in model ticks
         QTest::newRow("busy for good: box after the time-out, No stops")
             << "busy" << false << "1B40" << QStringList{"Busy Signal Error!!\r\n" + kWords} << QByteArray() << true
-            << true << 950;
+            << true << 1000;
         QTest::newRow("hangs after one byte: the next byte reports (Send)")
             << "hang1" << false << "1B4041" << QStringList{"Busy (Send) Signal Error!!\r\n" + kWords}
-            << QByteArray("\x1b") << true << true << 1900;
+            << QByteArray("\x1b") << true << true << 2000;
         QTest::newRow("last byte times out: CommError, no box")
-            << "hang1" << false << "1B40" << QStringList{} << QByteArray("\x1b") << true << false << 950;
+            << "hang1" << false << "1B40" << QStringList{} << QByteArray("\x1b") << true << false << 1000;
         QTest::newRow("paper end (ja)") << "pe" << true << "1B40"
                                         << QStringList{"PE Signal Error!!\r\n" + kWordsJa} << QByteArray() << true
                                         << true << 0;
@@ -223,7 +228,7 @@ private slots:
         QFETCH(QByteArray, received);
         QFETCH(bool, commError);
         QFETCH(bool, cancel);
-        QFETCH(int, minMs);
+        QFETCH(int, timedOutMs);
         RigOptions o;
         o.japanese = japanese;
         Rig r(o);
@@ -234,7 +239,16 @@ private slots:
         if (fault.contains("offline")) r.peripheral.setSelected(false);
         // On the program's tick, which moves only while the window's events
         // are served: the time-outs are exact, however the machine is loaded.
+        // Beyond them the send serves events only a few times per byte.
+        constexpr qint64 kServedBeyond = 50;
         const vxtest::ModelTick tick;
+        QList<qint64> boxAt;
+        const MsgBoxPresenter answer = msgBoxPresenter();
+        setMsgBoxPresenter([&](const MsgBoxRequest& b) {
+            boxAt << tick.now();
+            return answer(b);
+        });
+        const auto restore = qScopeGuard([&] { setMsgBoxPresenter(answer); });
         SendHex(frame);
         const qint64 ms = tick.now();
         QCOMPARE(r.boxTexts(), texts);
@@ -245,8 +259,10 @@ private slots:
         QCOMPARE(r.peripheral.received(), received);
         QCOMPARE(Common.CommError, commError);
         QCOMPARE(Common.CancelFlag, cancel);
-        QVERIFY2(ms >= minMs, qPrintable(QString::number(ms)));
-        QVERIFY2(ms < minMs + 1500, qPrintable(QString::number(ms)));
+        for (const qint64 at : boxAt) {
+            QVERIFY2(at >= timedOutMs && at < timedOutMs + kServedBeyond, qPrintable(QString::number(at)));
+        }
+        QVERIFY2(ms >= timedOutMs && ms < timedOutMs + kServedBeyond, qPrintable(QString::number(ms)));
     }
 
     void waitingOnABusyPrinterCostsLittleCpu()
