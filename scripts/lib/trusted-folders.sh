@@ -29,3 +29,10 @@ untrusted_folder() {
     dir=$(dirname "$dir")
   done
 }
+
+# make_own_folder DIR: makes DIR and the folders above it that are missing
+# writable by this user alone, whatever the umask; folders that are there
+# are left as they are.
+make_own_folder() {
+  (umask 022 && mkdir -p -- "$1")
+}
