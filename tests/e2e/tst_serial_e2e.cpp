@@ -82,7 +82,7 @@ const char* serialPortText(bool japanese)
 }
 
 // The "Send Error!" box of a frame whose device went away in the send
-// (code 2), with the device's line.
+// (code 2), with the device's line; the devices here are pseudo-terminals.
 QString goneSendErrorText(bool japanese, const QString& deviceLine)
 {
     if (japanese)
@@ -91,6 +91,10 @@ QString goneSendErrorText(bool japanese, const QString& deviceLine)
                                  "プリンターはデータの一部を受け取っている可能性があります。\r\n"
                                  "プリンターの電源を切って入れ直してから、操作をやり直してください。「はい」なら、"
                                  "電源の入れ直しがこの回答の前でも後でも、操作はまずポートを開き直します。\r\n"
+                                 "ただし疑似端末の名前は次に作られる端末に与えられるため、別の端末がその名前を取って"
+                                 "いればポートを開きません。\r\n"
+                                 "「いいえ」なら、表示 > ポートを閉じる、続いて 表示 > ポートを開く で開き直すまで、"
+                                 "ポートは閉じたままです。\r\n"
                                  "ポートを開き直しますか?");
     return QStringLiteral("Failed to data sending.  Code= 2\r\nFailed to data sending\r\n") + deviceLine +
            QStringLiteral("\r\nThe device went away during the send, so the rest of the data is not sent: the "
@@ -98,7 +102,24 @@ QString goneSendErrorText(bool japanese, const QString& deviceLine)
                           "Switch the printer off and on, then run the operation again: with Yes, the operation "
                           "opens the port again first, whether the printer is switched off and on before or after "
                           "this answer.\r\n"
+                          "A pseudo-terminal's name, though, goes to the next terminal made: where another terminal "
+                          "took it, the port is not opened.\r\n"
+                          "With No, the port stays closed until View > Close Interface port, then View > Open "
+                          "Interface port opens it again.\r\n"
                           "Open the port again?");
+}
+
+// The closed serial port's box: the documented text, then lines that say
+// how the port opens again, holding each of the fragments.
+void checkClosedPortBox(const QString& text, bool japanese, const QStringList& fragments)
+{
+    QVERIFY2(text.startsWith(QString::fromUtf8(serialPortText(japanese)) + QStringLiteral("\r\n")), qPrintable(text));
+    for (const QString& f : fragments) QVERIFY2(text.contains(f), qPrintable(f + " / " + text));
+}
+QString viewMenuPath(bool japanese, bool open)
+{
+    if (japanese) return QString::fromUtf8(open ? "表示 > ポートを開く" : "表示 > ポートを閉じる");
+    return open ? QStringLiteral("View > Open Interface port") : QStringLiteral("View > Close Interface port");
 }
 
 // Runs act when a box with the title shows, before the program's recorder
@@ -371,6 +392,7 @@ private slots:
         MainWindow& m = p->window();
         Lamp* lamp = m.link.ShpSignalDTR;
         QVERIFY(vxtest::waitFor([&] { return lamp->fillColor() == Lamp::Green; }));
+        const QString slave = sim.ptySlavePath();
         sim.closePty();
         QVERIFY(vxtest::waitFor([&] { return lamp->fillColor() == Lamp::Red; }));
         QVERIFY(Common.SignalDtrOff);
@@ -380,7 +402,10 @@ private slots:
         Common.CommError = false;
         SendHex(QStringLiteral("1D4901"));
         QCOMPARE(p->boxes.titles(), QStringList{"Serial Port"});
-        QCOMPARE(p->boxes.boxes[0].text, QString::fromUtf8(serialPortText(japanese)));
+        // The pseudo-terminal's name goes to the next terminal made: the
+        // View menu opens it again, once the printer's terminal is there.
+        checkClosedPortBox(p->boxes.boxes[0].text, japanese,
+                           {slave, viewMenuPath(japanese, false), viewMenuPath(japanese, true)});
         QVERIFY(Common.CommError);
     }
 
@@ -463,7 +488,16 @@ private slots:
         Common.CommError = false;
         SendHex(QStringLiteral("1D4901"));
         QCOMPARE(p.boxes.titles(), QStringList{"Serial Port"});
-        QCOMPARE(p.boxes.boxes[0].text, QString::fromUtf8(serialPortText(japanese)));
+        // A link to a pseudo-terminal that went away: only a link made anew
+        // to the printer's next terminal opens it at the next operation.
+        QCOMPARE(p.boxes.boxes[0].text,
+                 QString::fromUtf8(serialPortText(japanese)) + QStringLiteral("\r\n") +
+                     (japanese ? link + QString::fromUtf8(" の先に端末はありません。\r\n") + link +
+                                     QString::fromUtf8(" をプリンターの新しい端末を指すように作り直せば、次の操作が"
+                                                       "ポートを開きます。")
+                               : link + QStringLiteral(" leads to no terminal now.\r\nOnce ") + link +
+                                     QStringLiteral(" is made anew to lead to the printer's new terminal, the next "
+                                                    "operation opens the port.")));
     }
 
     // The device goes away in the middle of an NV bit image registration
@@ -679,7 +713,9 @@ private slots:
             QCOMPARE(p.boxes.titles(), (QStringList{"Port ERROR!", "Serial Port"}));
             QCOMPARE(p.boxes.boxes[0].text, QStringLiteral("COM port was not opened.\r\n") + link +
                                                  QStringLiteral(": in use by another program"));
-            QCOMPARE(p.boxes.boxes[1].text, QString::fromUtf8(serialPortText(japanese)));
+            checkClosedPortBox(p.boxes.boxes[1].text, japanese,
+                               {japanese ? QString::fromUtf8("次の操作が %1 をもう一度開こうとします。").arg(link)
+                                         : QStringLiteral("The next operation tries to open %1 again.").arg(link)});
             QVERIFY(!m.MSComm().PortOpen());
             QCOMPARE(sim.logLines(), QStringList{});
             // Once the other program let go, the next operation opens it.
