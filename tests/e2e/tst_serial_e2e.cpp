@@ -122,6 +122,29 @@ QString viewMenuPath(bool japanese, bool open)
     return open ? QStringLiteral("View > Open Interface port") : QStringLiteral("View > Close Interface port");
 }
 
+// The memory-switch write of 1-1 ON (set in the view) reaches the printer.
+void writeGoes(Program& p, hrv450::Simulator& sim)
+{
+    MemSwTab& t = p.window().memsw;
+    p.boxes.clear();
+    p.boxes.script = {vbOK};
+    t.CmdMemSW[3]->click();
+    QCOMPARE(p.boxes.titles(), QStringList{"MemSW Data"});
+    QCOMPARE(sim.state().memSwitchText(1), QStringLiteral("10000000"));
+    QCOMPARE(t.LblMemSWComment->text(), QString::fromLatin1(kMemSwSentText));
+}
+
+// The "Send Error!" box's two answers, in both languages.
+void answerRows()
+{
+    QTest::addColumn<bool>("japanese");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Yes") << false << int(vbYes);
+    QTest::newRow("Yes, ja") << true << int(vbYes);
+    QTest::newRow("No") << false << int(vbNo);
+    QTest::newRow("No, ja") << true << int(vbNo);
+}
+
 // Runs act when a box with the title shows, before the program's recorder
 // takes and answers it: what the user does while the box waits.
 struct WhileBoxWaits {
@@ -752,12 +775,7 @@ private slots:
     // that is back when Yes opens the port gets nothing more of it.
     void lostModelQueryEndsTheOperation_data()
     {
-        QTest::addColumn<bool>("japanese");
-        QTest::addColumn<int>("answer");
-        QTest::newRow("Yes") << false << int(vbYes);
-        QTest::newRow("Yes, ja") << true << int(vbYes);
-        QTest::newRow("No") << false << int(vbNo);
-        QTest::newRow("No, ja") << true << int(vbNo);
+        answerRows();
     }
     void lostModelQueryEndsTheOperation()
     {
@@ -807,6 +825,182 @@ private slots:
         QCOMPARE(sim.state().memSwitchText(1), QStringLiteral("00000000"));
         QVERIFY(t.LblMemSWComment->text().isEmpty());
         QVERIFY(m.isEnabled());
+    }
+
+    // COM1 is a link to a pseudo-terminal that goes away mid-frame and
+    // whose name another program's terminal then takes, the link left as
+    // it was: neither Yes at "Send Error!" nor the next operation opens the
+    // link, and the other terminal gets nothing; their boxes say why and how
+    // the port opens again. Once the link is made anew to the printer's new
+    // terminal, the next operation reaches the printer.
+    void terminalThatTookTheNameIsNotOpened_data()
+    {
+        answerRows();
+    }
+    void terminalThatTookTheNameIsNotOpened()
+    {
+        QFETCH(bool, japanese);
+        QFETCH(int, answer);
+        PullablePort port(japanese);
+        Program& p = *port.program;
+        MainWindow& m = p.window();
+        const QString link = port.link, name = port.far->slave;
+        QVERIFY(m.MSComm().PortOpen());
+
+        // The far end goes once the line holds; the link stays. While the
+        // box waits, new terminals are made until one has the name (the
+        // kernel hands out the lowest free number: the test's own, unless
+        // another program's came first).
+        std::vector<std::unique_ptr<FarEnd>> others;
+        port.far->onData = [&] {
+            FarEnd& f = *port.far;
+            if (f.received.size() >= 200 && !f.stopped) f.sendXoff();
+            if (!f.stopped || port.pulling) return;
+            port.pulling = true;
+            QTimer::singleShot(0, [&] { port.far->hangUp(); });
+        };
+        const auto takeTheName = [&] {
+            while (!QFile::exists(name) && others.size() < 64) others.push_back(std::make_unique<FarEnd>());
+        };
+        bool taken = false;
+        {
+            WhileBoxWaits user(QStringLiteral("Send Error!"), [&] {
+                takeTheName();
+                taken = QFile::exists(name);
+            });
+            QByteArray frame;
+            const QString hex = longFrame(&frame);
+            Common.CommError = false;
+            p.boxes.script = {MsgBoxResult(answer)};
+            SendHex(hex);
+            QVERIFY(frame.startsWith(port.far->received));
+            QVERIFY(port.far->received.size() < frame.size());
+        }
+        QVERIFY2(taken, qPrintable(name));
+        const auto otherGotNothing = [&] {
+            for (const auto& o : others) {
+                o->drain();
+                if (!o->received.isEmpty()) return false;
+            }
+            return true;
+        };
+        const QString eio = link + ": " + QString::fromLocal8Bit(std::strerror(EIO));
+        QCOMPARE(p.boxes.titles().value(0), QStringLiteral("Send Error!"));
+        QCOMPARE(p.boxes.boxes[0].text, goneSendErrorText(japanese, eio));
+        const QString takenLines =
+            japanese ? link + QString::fromUtf8(": ポートを開いていた疑似端末は切断されました。システムはその名前を次に"
+                                                "作られる端末に与えるため、今そこにあるのは新しい端末で、別のプログラムの"
+                                                "ものかもしれません。その端末ではポートを開きません。\r\n") +
+                           link +
+                           QString::fromUtf8(" をプリンターの新しい端末を指すように作り直せば、次の操作がポートを"
+                                             "開きます。\r\nプリンターの端末がそこにあるときは、表示 > ポートを閉じる、"
+                                             "続いて 表示 > ポートを開く で開いてください。")
+                     : link + QStringLiteral(": the pseudo-terminal the port was open on went away, and the system "
+                                             "gives its name to the next terminal made: the one there now is a new "
+                                             "one, maybe another program's, so the port is not opened on it.\r\n"
+                                             "Once ") +
+                           link +
+                           QStringLiteral(" is made anew to lead to the printer's new terminal, the next operation "
+                                          "opens the port.\r\nOnce the printer's own terminal is there, open the "
+                                          "port with View > Close Interface port, then View > Open Interface port.");
+        if (answer == vbYes) {
+            QCOMPARE(p.boxes.titles(), (QStringList{"Send Error!", "Port ERROR!"}));
+            QCOMPARE(p.boxes.boxes[1].text,
+                     (japanese ? QString::fromUtf8("シリアルポートが開けませんでした。")
+                               : QStringLiteral("COM port was not opened.")) +
+                         "\r\n" + takenLines);
+        } else {
+            QCOMPARE(p.boxes.titles(), QStringList{"Send Error!"});
+        }
+        QVERIFY(!m.MSComm().PortOpen());
+        QVERIFY(otherGotNothing());
+
+        // The next operation: the memory-switch write meets the closed port,
+        // and its model check ends there.
+        p.boxes.clear();
+        MemSwTab& t = m.memsw;
+        t.CmdMemSW1[0]->click();  // 1-1 ON in the view
+        p.boxes.script = {vbOK, vbYes};
+        t.CmdMemSW[3]->click();
+        QCOMPARE(p.boxes.titles(), (QStringList{"MemSW Data", "Serial Port"}));
+        const QString closedText = QString::fromUtf8(serialPortText(japanese)) + QStringLiteral("\r\n");
+        // After No the port was closed by the program: only the View menu opens it.
+        if (answer == vbYes) QCOMPARE(p.boxes.boxes[1].text, closedText + takenLines);
+        else checkClosedPortBox(p.boxes.boxes[1].text, japanese, {viewMenuPath(japanese, false)});
+        QVERIFY(!m.MSComm().PortOpen());
+        QVERIFY(t.LblMemSWComment->text().isEmpty());
+        vxtest::waitFor([] { return false; }, 200);
+        QVERIFY(otherGotNothing());
+
+        // The printer's new terminal, the link made anew to it.
+        hrv450::Simulator sim;
+        sim.setRestartMs(100);
+        QString slave;
+        QVERIFY(sim.startPty(&slave));
+        QVERIFY(pointLink(link, slave));
+        if (answer == vbNo) {
+            m.MnuViewCloseSignal->trigger();
+            m.MnuViewOpenSignal->trigger();
+        }
+        writeGoes(p, sim);
+        QVERIFY(otherGotNothing());
+    }
+
+    // No at "Send Error!" after the device went mid-frame leaves the port
+    // closed, and says so: the next memory-switch write meets the closed
+    // port's box, which says how the port opens again, and its model check
+    // ends there (no question whose Yes would go on into the closed port,
+    // nothing sent). The View menu then opens it, and the write goes.
+    void noAtSendErrorThenTheNextWrite_data()
+    {
+        QTest::addColumn<bool>("japanese");
+        QTest::addColumn<QString>("closed");
+        QTest::newRow("en") << false
+                            << "Serial port is not opening.\r\nThe port stays closed until View > Close Interface "
+                               "port, then View > Open Interface port opens it again.";
+        QTest::newRow("ja") << true
+                            << QString::fromUtf8("シリアルポートが開いていません。\r\n表示 > ポートを閉じる、続いて 表示 >"
+                                                 " ポートを開く で開き直すまで、ポートは閉じたままです。");
+    }
+    void noAtSendErrorThenTheNextWrite()
+    {
+        QFETCH(bool, japanese);
+        QFETCH(QString, closed);
+        PullablePort port(japanese);
+        Program& p = *port.program;
+        MainWindow& m = p.window();
+        hrv450::Simulator sim;  // the printer, back at the link's name
+        sim.setRestartMs(100);
+        port.pullOnceHeld(200, [&] {
+            QString slave;
+            if (!sim.startPty(&slave) || !pointLink(port.link, slave)) qFatal("the printer did not come back");
+        });
+        Common.CommError = false;
+        p.boxes.script = {vbNo};
+        SendHex(longFrame());
+        QCOMPARE(p.boxes.titles(), QStringList{"Send Error!"});
+        QCOMPARE(p.boxes.boxes[0].text,
+                 goneSendErrorText(japanese, port.link + ": " + QString::fromLocal8Bit(std::strerror(EIO))));
+        QVERIFY(!m.MSComm().PortOpen());
+
+        p.boxes.clear();
+        MemSwTab& t = m.memsw;
+        t.CmdMemSW1[0]->click();  // 1-1 ON in the view
+        p.boxes.script = {vbOK, vbYes};  // were the model question asked, Yes would go on
+        t.CmdMemSW[3]->click();
+        QCOMPARE(p.boxes.titles(), (QStringList{"MemSW Data", "Serial Port"}));
+        QCOMPARE(p.boxes.boxes[1].text, closed);
+        QVERIFY(Common.CancelFlag);
+        QVERIFY(!m.MSComm().PortOpen());
+        QVERIFY(t.LblMemSWComment->text().isEmpty());
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        QCOMPARE(sim.logLines(), QStringList{});
+        QCOMPARE(sim.state().memSwitchText(1), QStringLiteral("00000000"));
+
+        // As the box says.
+        m.MnuViewCloseSignal->trigger();
+        m.MnuViewOpenSignal->trigger();
+        writeGoes(p, sim);
     }
 
     // Another program holds the port (here by the lock that a second

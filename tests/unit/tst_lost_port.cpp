@@ -35,6 +35,7 @@ LostPortFacts ptyBehindALink()
     f.lostDevice = f.configuredDevice = QStringLiteral("/run/user/1000/velnorix/ttyHRV");
     f.lostPort = f.configuredPort = 1;
     f.lostPseudoTerminal = true;
+    f.lostThroughLink = true;
     return f;
 }
 template <class F>
