@@ -215,7 +215,7 @@ bool COMDSRHolding()
     return g_sending ? g_sendDsr.load(std::memory_order_relaxed) : Main().MSComm().DSRHolding();
 }
 
-QString COMSendErrorText(quint8 code, const QString& portLines, FailedTryRetry retry)
+QString COMSendErrorText(quint8 code, const QString& portLines, FailedTryRetry retry, bool lostPseudoTerminal)
 {
     QString msg = L("データ送信に失敗しました。  Code=", "Failed to data sending.  Code=");
     msg += QStringLiteral(" ") + QString::number(code) + QStringLiteral("\r\n");
@@ -237,6 +237,16 @@ QString COMSendErrorText(quint8 code, const QString& portLines, FailedTryRetry r
              "前でも後でも、操作はまずポートを開き直します。",
              "Switch the printer off and on, then run the operation again: with Yes, the operation opens the port "
              "again first, whether the printer is switched off and on before or after this answer.") +
+           QStringLiteral("\r\n");
+    if (lostPseudoTerminal) {
+        msg += L("ただし疑似端末の名前は次に作られる端末に与えられるため、別の端末がその名前を取っていればポートを開きません。",
+                 "A pseudo-terminal's name, though, goes to the next terminal made: where another terminal took it, "
+                 "the port is not opened.") +
+               QStringLiteral("\r\n");
+    }
+    msg += L("「いいえ」なら、表示 > ポートを閉じる、続いて 表示 > ポートを開く で開き直すまで、ポートは閉じたままです。",
+             "With No, the port stays closed until View > Close Interface port, then View > Open Interface port "
+             "opens it again.") +
            QStringLiteral("\r\n");
     return msg + L("ポートを開き直しますか?", "Open the port again?");
 }
@@ -269,12 +279,23 @@ void COMSendHex(const QString& HexData)
         const bool open = com.PortOpen();
         const FailedTryRetry retry = RetryAfterFailedTry(open);
         const QString portLines = open ? QString() : PortFailureLines(com.lastError(), 0, com.lastOpenDevice());
-        const MsgBoxResult answer = MsgBox(COMSendErrorText(r, portLines, retry),
+        const MsgBoxResult answer = MsgBox(COMSendErrorText(r, portLines, retry, com.lostDevice().pseudoTerminal),
                                            vbYesNo | vbExclamation | vbDefaultButton2, QStringLiteral("Send Error!"));
         if (retry == FailedTryRetry::ReopenOnly) {
             Common.FrameLost = true;
-            if (answer == vbYes) COMOpen();
-            else com.setPortOpen(false);
+            if (answer != vbYes) {
+                com.setPortOpen(false);
+                break;
+            }
+            // Yes opens what the port's path names, but never a terminal
+            // that took the name of the one that went away.
+            const LostPortFacts f = COMLostPortFacts();
+            if (TerminalNameTaken(f)) {
+                MsgBox(L("シリアルポートが開けませんでした。", "COM port was not opened.") + TakenTerminalLines(f),
+                       vbOKOnly | vbExclamation, QStringLiteral("Port ERROR!"));
+            } else {
+                COMOpen();
+            }
             break;
         }
         if (answer != vbYes) break;
@@ -282,13 +303,9 @@ void COMSendHex(const QString& HexData)
     Common.CommError = true;
 }
 
-void COMOpenAgainIfBack()
+LostPortFacts COMLostPortFacts()
 {
     SerialControl& com = Main().MSComm();
-    // The monitor may not have looked since the line hung up (a long signal
-    // timing, a printer quick to come back): a call on it closes it now,
-    // before any byte of the frame is written to a dead line.
-    if (com.PortOpen()) (void)com.InBufferCount();
     const SerialControl::LostDevice lost = com.lostDevice();
     LostPortFacts f;
     f.linkOpen = LinkIsOpen();
@@ -300,8 +317,21 @@ void COMOpenAgainIfBack()
     f.configuredDevice = com.deviceOfPort(Common.ComPort);
     const SerialControl::PathDevice there = com.deviceAt(f.configuredDevice);
     f.devicePresent = there.terminal;
-    f.pseudoTerminalNode = there.pseudoTerminalNode;
-    if (StepForLostPort(f) == LostPortStep::OpenAgain) COMOpen();
+    f.lostPseudoTerminal = lost.pseudoTerminal;
+    f.lostThroughLink = lost.link != SerialControl::LinkNode{};
+    f.sameDeviceNumber = there.terminal && there.number == lost.number;
+    f.linkRepointed = there.link != lost.link;
+    return f;
+}
+
+void COMOpenAgainIfBack()
+{
+    SerialControl& com = Main().MSComm();
+    // The monitor may not have looked since the line hung up (a long signal
+    // timing, a printer quick to come back): a call on it closes it now,
+    // before any byte of the frame is written to a dead line.
+    if (com.PortOpen()) (void)com.InBufferCount();
+    if (StepForLostPort(COMLostPortFacts()) == LostPortStep::OpenAgain) COMOpen();
 }
 
 void COMReceive()

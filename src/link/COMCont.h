@@ -19,12 +19,17 @@ void COMSendHex(const QString& HexData);
 // configured port's path, with the port box when it cannot be. A line that
 // hung up since the monitor's last look is found here first.
 void COMOpenAgainIfBack();
+// What the serial control and the settings show now of a port that its
+// device took away.
+LostPortFacts COMLostPortFacts();
 // The retry question for a failed send: the code's bits are 1 DSR stayed
 // off, 2 the output queue did not move (or the port went away), 4 time-out;
 // portLines (PortFailureLines of a port that went away) come before the question,
-// which asks what Yes does: send the rest, or only open the port again.
+// which asks what Yes does: send the rest, or only open the port again (and
+// then what No does: the port stays closed until the View menu opens it; a
+// lost pseudo-terminal's name may be another's by then).
 QString COMSendErrorText(quint8 code, const QString& portLines = QString(),
-                         FailedTryRetry retry = FailedTryRetry::SendRest);
+                         FailedTryRetry retry = FailedTryRetry::SendRest, bool lostPseudoTerminal = false);
 // DSR as the monitor shows it: while a frame goes out, as the send last
 // read it (the port belongs to the send's thread then).
 bool COMDSRHolding();

@@ -27,12 +27,18 @@ void refuseClosedLink()
 
 void SendHex(const QString& HexData)
 {
-    if (!LinkIsOpen()) refuseClosedLink();
+    Common.FrameRefused = false;
+    if (!LinkIsOpen()) {
+        refuseClosedLink();
+        Common.FrameRefused = true;
+    }
     if (Common.Interface == IfSerial) COMOpenAgainIfBack();
     if (Common.Interface == IfSerial && !Main().MSComm().PortOpen()) {
         Common.CommError = true;
-        MsgBox(L("シリアルポートが開いていません。", "Serial port is not opening."), vbOKOnly | vbExclamation,
-               QStringLiteral("Serial Port"));
+        Common.FrameRefused = true;
+        // The documented text, then how the port opens again.
+        MsgBox(L("シリアルポートが開いていません。", "Serial port is not opening.") + ClosedPortLines(COMLostPortFacts()),
+               vbOKOnly | vbExclamation, QStringLiteral("Serial Port"));
     }
     if (Common.CommError) return;
     switch (Common.Interface) {

@@ -24,9 +24,15 @@ void CheckModel()
 
     Common.FrameLost = false;
     SendHex(QStringLiteral("1D4901"));
-    Wait(100);
-    Common.RequestCode = 0;
-    ReceiveData();
+    // A query that the closed link or serial port kept back was never
+    // asked: no model can be told, and the operation would only go on into
+    // the closed port. It ends here, as after a query lost with its device.
+    const bool asked = !Common.FrameRefused;
+    if (asked) {
+        Wait(100);
+        Common.RequestCode = 0;
+        ReceiveData();
+    }
     Common.RequestCode = 1;
     // A link's send may clear the flag for its own use (the parallel link does,
     // for its retry dialog): only the printer's id or the user's Yes clears it.
@@ -37,7 +43,7 @@ void CheckModel()
 
     // The query went with its device: "Send Error!" said the operation
     // fails, so it ends here, as every operation does after that box.
-    if (Common.FrameLost) return;
+    if (!asked || Common.FrameLost) return;
     if (ModelIdAccepted(Common.ReceiveBuffer)) {
         Common.CancelFlag = false;
         return;

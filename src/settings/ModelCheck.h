@@ -4,7 +4,8 @@ namespace vx {
 
 // Asks the printer for its model id (GS I 1). Only the HRV-450 passes;
 // for any other reply, or none, the user decides whether to go on; a query
-// whose device went away in the send ends the operation without a question.
+// whose device went away in the send, or that the closed link or serial port
+// kept back, ends the operation without a question.
 // The result is Common.CancelFlag (false: go on).
 void CheckModel();
 

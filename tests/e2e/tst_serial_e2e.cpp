@@ -82,7 +82,7 @@ const char* serialPortText(bool japanese)
 }
 
 // The "Send Error!" box of a frame whose device went away in the send
-// (code 2), with the device's line.
+// (code 2), with the device's line; the devices here are pseudo-terminals.
 QString goneSendErrorText(bool japanese, const QString& deviceLine)
 {
     if (japanese)
@@ -91,6 +91,10 @@ QString goneSendErrorText(bool japanese, const QString& deviceLine)
                                  "プリンターはデータの一部を受け取っている可能性があります。\r\n"
                                  "プリンターの電源を切って入れ直してから、操作をやり直してください。「はい」なら、"
                                  "電源の入れ直しがこの回答の前でも後でも、操作はまずポートを開き直します。\r\n"
+                                 "ただし疑似端末の名前は次に作られる端末に与えられるため、別の端末がその名前を取って"
+                                 "いればポートを開きません。\r\n"
+                                 "「いいえ」なら、表示 > ポートを閉じる、続いて 表示 > ポートを開く で開き直すまで、"
+                                 "ポートは閉じたままです。\r\n"
                                  "ポートを開き直しますか?");
     return QStringLiteral("Failed to data sending.  Code= 2\r\nFailed to data sending\r\n") + deviceLine +
            QStringLiteral("\r\nThe device went away during the send, so the rest of the data is not sent: the "
@@ -98,7 +102,47 @@ QString goneSendErrorText(bool japanese, const QString& deviceLine)
                           "Switch the printer off and on, then run the operation again: with Yes, the operation "
                           "opens the port again first, whether the printer is switched off and on before or after "
                           "this answer.\r\n"
+                          "A pseudo-terminal's name, though, goes to the next terminal made: where another terminal "
+                          "took it, the port is not opened.\r\n"
+                          "With No, the port stays closed until View > Close Interface port, then View > Open "
+                          "Interface port opens it again.\r\n"
                           "Open the port again?");
+}
+
+// The closed serial port's box: the documented text, then lines that say
+// how the port opens again, holding each of the fragments.
+void checkClosedPortBox(const QString& text, bool japanese, const QStringList& fragments)
+{
+    QVERIFY2(text.startsWith(QString::fromUtf8(serialPortText(japanese)) + QStringLiteral("\r\n")), qPrintable(text));
+    for (const QString& f : fragments) QVERIFY2(text.contains(f), qPrintable(f + " / " + text));
+}
+QString viewMenuPath(bool japanese, bool open)
+{
+    if (japanese) return QString::fromUtf8(open ? "表示 > ポートを開く" : "表示 > ポートを閉じる");
+    return open ? QStringLiteral("View > Open Interface port") : QStringLiteral("View > Close Interface port");
+}
+
+// The memory-switch write of 1-1 ON (set in the view) reaches the printer.
+void writeGoes(Program& p, hrv450::Simulator& sim)
+{
+    MemSwTab& t = p.window().memsw;
+    p.boxes.clear();
+    p.boxes.script = {vbOK};
+    t.CmdMemSW[3]->click();
+    QCOMPARE(p.boxes.titles(), QStringList{"MemSW Data"});
+    QCOMPARE(sim.state().memSwitchText(1), QStringLiteral("10000000"));
+    QCOMPARE(t.LblMemSWComment->text(), QString::fromLatin1(kMemSwSentText));
+}
+
+// The "Send Error!" box's two answers, in both languages.
+void answerRows()
+{
+    QTest::addColumn<bool>("japanese");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Yes") << false << int(vbYes);
+    QTest::newRow("Yes, ja") << true << int(vbYes);
+    QTest::newRow("No") << false << int(vbNo);
+    QTest::newRow("No, ja") << true << int(vbNo);
 }
 
 // Runs act when a box with the title shows, before the program's recorder
@@ -371,6 +415,7 @@ private slots:
         MainWindow& m = p->window();
         Lamp* lamp = m.link.ShpSignalDTR;
         QVERIFY(vxtest::waitFor([&] { return lamp->fillColor() == Lamp::Green; }));
+        const QString slave = sim.ptySlavePath();
         sim.closePty();
         QVERIFY(vxtest::waitFor([&] { return lamp->fillColor() == Lamp::Red; }));
         QVERIFY(Common.SignalDtrOff);
@@ -380,7 +425,10 @@ private slots:
         Common.CommError = false;
         SendHex(QStringLiteral("1D4901"));
         QCOMPARE(p->boxes.titles(), QStringList{"Serial Port"});
-        QCOMPARE(p->boxes.boxes[0].text, QString::fromUtf8(serialPortText(japanese)));
+        // The pseudo-terminal's name goes to the next terminal made: the
+        // View menu opens it again, once the printer's terminal is there.
+        checkClosedPortBox(p->boxes.boxes[0].text, japanese,
+                           {slave, viewMenuPath(japanese, false), viewMenuPath(japanese, true)});
         QVERIFY(Common.CommError);
     }
 
@@ -463,7 +511,16 @@ private slots:
         Common.CommError = false;
         SendHex(QStringLiteral("1D4901"));
         QCOMPARE(p.boxes.titles(), QStringList{"Serial Port"});
-        QCOMPARE(p.boxes.boxes[0].text, QString::fromUtf8(serialPortText(japanese)));
+        // A link to a pseudo-terminal that went away: only a link made anew
+        // to the printer's next terminal opens it at the next operation.
+        QCOMPARE(p.boxes.boxes[0].text,
+                 QString::fromUtf8(serialPortText(japanese)) + QStringLiteral("\r\n") +
+                     (japanese ? link + QString::fromUtf8(" の先に端末はありません。\r\n") + link +
+                                     QString::fromUtf8(" をプリンターの新しい端末を指すように作り直せば、次の操作が"
+                                                       "ポートを開きます。")
+                               : link + QStringLiteral(" leads to no terminal now.\r\nOnce ") + link +
+                                     QStringLiteral(" is made anew to lead to the printer's new terminal, the next "
+                                                    "operation opens the port.")));
     }
 
     // The device goes away in the middle of an NV bit image registration
@@ -679,7 +736,9 @@ private slots:
             QCOMPARE(p.boxes.titles(), (QStringList{"Port ERROR!", "Serial Port"}));
             QCOMPARE(p.boxes.boxes[0].text, QStringLiteral("COM port was not opened.\r\n") + link +
                                                  QStringLiteral(": in use by another program"));
-            QCOMPARE(p.boxes.boxes[1].text, QString::fromUtf8(serialPortText(japanese)));
+            checkClosedPortBox(p.boxes.boxes[1].text, japanese,
+                               {japanese ? QString::fromUtf8("次の操作が %1 をもう一度開こうとします。").arg(link)
+                                         : QStringLiteral("The next operation tries to open %1 again.").arg(link)});
             QVERIFY(!m.MSComm().PortOpen());
             QCOMPARE(sim.logLines(), QStringList{});
             // Once the other program let go, the next operation opens it.
@@ -716,12 +775,7 @@ private slots:
     // that is back when Yes opens the port gets nothing more of it.
     void lostModelQueryEndsTheOperation_data()
     {
-        QTest::addColumn<bool>("japanese");
-        QTest::addColumn<int>("answer");
-        QTest::newRow("Yes") << false << int(vbYes);
-        QTest::newRow("Yes, ja") << true << int(vbYes);
-        QTest::newRow("No") << false << int(vbNo);
-        QTest::newRow("No, ja") << true << int(vbNo);
+        answerRows();
     }
     void lostModelQueryEndsTheOperation()
     {
@@ -771,6 +825,182 @@ private slots:
         QCOMPARE(sim.state().memSwitchText(1), QStringLiteral("00000000"));
         QVERIFY(t.LblMemSWComment->text().isEmpty());
         QVERIFY(m.isEnabled());
+    }
+
+    // COM1 is a link to a pseudo-terminal that goes away mid-frame and
+    // whose name another program's terminal then takes, the link left as
+    // it was: neither Yes at "Send Error!" nor the next operation opens the
+    // link, and the other terminal gets nothing; their boxes say why and how
+    // the port opens again. Once the link is made anew to the printer's new
+    // terminal, the next operation reaches the printer.
+    void terminalThatTookTheNameIsNotOpened_data()
+    {
+        answerRows();
+    }
+    void terminalThatTookTheNameIsNotOpened()
+    {
+        QFETCH(bool, japanese);
+        QFETCH(int, answer);
+        PullablePort port(japanese);
+        Program& p = *port.program;
+        MainWindow& m = p.window();
+        const QString link = port.link, name = port.far->slave;
+        QVERIFY(m.MSComm().PortOpen());
+
+        // The far end goes once the line holds; the link stays. While the
+        // box waits, new terminals are made until one has the name (the
+        // kernel hands out the lowest free number: the test's own, unless
+        // another program's came first).
+        std::vector<std::unique_ptr<FarEnd>> others;
+        port.far->onData = [&] {
+            FarEnd& f = *port.far;
+            if (f.received.size() >= 200 && !f.stopped) f.sendXoff();
+            if (!f.stopped || port.pulling) return;
+            port.pulling = true;
+            QTimer::singleShot(0, [&] { port.far->hangUp(); });
+        };
+        const auto takeTheName = [&] {
+            while (!QFile::exists(name) && others.size() < 64) others.push_back(std::make_unique<FarEnd>());
+        };
+        bool taken = false;
+        {
+            WhileBoxWaits user(QStringLiteral("Send Error!"), [&] {
+                takeTheName();
+                taken = QFile::exists(name);
+            });
+            QByteArray frame;
+            const QString hex = longFrame(&frame);
+            Common.CommError = false;
+            p.boxes.script = {MsgBoxResult(answer)};
+            SendHex(hex);
+            QVERIFY(frame.startsWith(port.far->received));
+            QVERIFY(port.far->received.size() < frame.size());
+        }
+        QVERIFY2(taken, qPrintable(name));
+        const auto otherGotNothing = [&] {
+            for (const auto& o : others) {
+                o->drain();
+                if (!o->received.isEmpty()) return false;
+            }
+            return true;
+        };
+        const QString eio = link + ": " + QString::fromLocal8Bit(std::strerror(EIO));
+        QCOMPARE(p.boxes.titles().value(0), QStringLiteral("Send Error!"));
+        QCOMPARE(p.boxes.boxes[0].text, goneSendErrorText(japanese, eio));
+        const QString takenLines =
+            japanese ? link + QString::fromUtf8(": ポートを開いていた疑似端末は切断されました。システムはその名前を次に"
+                                                "作られる端末に与えるため、今そこにあるのは新しい端末で、別のプログラムの"
+                                                "ものかもしれません。その端末ではポートを開きません。\r\n") +
+                           link +
+                           QString::fromUtf8(" をプリンターの新しい端末を指すように作り直せば、次の操作がポートを"
+                                             "開きます。\r\nプリンターの端末がそこにあるときは、表示 > ポートを閉じる、"
+                                             "続いて 表示 > ポートを開く で開いてください。")
+                     : link + QStringLiteral(": the pseudo-terminal the port was open on went away, and the system "
+                                             "gives its name to the next terminal made: the one there now is a new "
+                                             "one, maybe another program's, so the port is not opened on it.\r\n"
+                                             "Once ") +
+                           link +
+                           QStringLiteral(" is made anew to lead to the printer's new terminal, the next operation "
+                                          "opens the port.\r\nOnce the printer's own terminal is there, open the "
+                                          "port with View > Close Interface port, then View > Open Interface port.");
+        if (answer == vbYes) {
+            QCOMPARE(p.boxes.titles(), (QStringList{"Send Error!", "Port ERROR!"}));
+            QCOMPARE(p.boxes.boxes[1].text,
+                     (japanese ? QString::fromUtf8("シリアルポートが開けませんでした。")
+                               : QStringLiteral("COM port was not opened.")) +
+                         "\r\n" + takenLines);
+        } else {
+            QCOMPARE(p.boxes.titles(), QStringList{"Send Error!"});
+        }
+        QVERIFY(!m.MSComm().PortOpen());
+        QVERIFY(otherGotNothing());
+
+        // The next operation: the memory-switch write meets the closed port,
+        // and its model check ends there.
+        p.boxes.clear();
+        MemSwTab& t = m.memsw;
+        t.CmdMemSW1[0]->click();  // 1-1 ON in the view
+        p.boxes.script = {vbOK, vbYes};
+        t.CmdMemSW[3]->click();
+        QCOMPARE(p.boxes.titles(), (QStringList{"MemSW Data", "Serial Port"}));
+        const QString closedText = QString::fromUtf8(serialPortText(japanese)) + QStringLiteral("\r\n");
+        // After No the port was closed by the program: only the View menu opens it.
+        if (answer == vbYes) QCOMPARE(p.boxes.boxes[1].text, closedText + takenLines);
+        else checkClosedPortBox(p.boxes.boxes[1].text, japanese, {viewMenuPath(japanese, false)});
+        QVERIFY(!m.MSComm().PortOpen());
+        QVERIFY(t.LblMemSWComment->text().isEmpty());
+        vxtest::waitFor([] { return false; }, 200);
+        QVERIFY(otherGotNothing());
+
+        // The printer's new terminal, the link made anew to it.
+        hrv450::Simulator sim;
+        sim.setRestartMs(100);
+        QString slave;
+        QVERIFY(sim.startPty(&slave));
+        QVERIFY(pointLink(link, slave));
+        if (answer == vbNo) {
+            m.MnuViewCloseSignal->trigger();
+            m.MnuViewOpenSignal->trigger();
+        }
+        writeGoes(p, sim);
+        QVERIFY(otherGotNothing());
+    }
+
+    // No at "Send Error!" after the device went mid-frame leaves the port
+    // closed, and says so: the next memory-switch write meets the closed
+    // port's box, which says how the port opens again, and its model check
+    // ends there (no question whose Yes would go on into the closed port,
+    // nothing sent). The View menu then opens it, and the write goes.
+    void noAtSendErrorThenTheNextWrite_data()
+    {
+        QTest::addColumn<bool>("japanese");
+        QTest::addColumn<QString>("closed");
+        QTest::newRow("en") << false
+                            << "Serial port is not opening.\r\nThe port stays closed until View > Close Interface "
+                               "port, then View > Open Interface port opens it again.";
+        QTest::newRow("ja") << true
+                            << QString::fromUtf8("シリアルポートが開いていません。\r\n表示 > ポートを閉じる、続いて 表示 >"
+                                                 " ポートを開く で開き直すまで、ポートは閉じたままです。");
+    }
+    void noAtSendErrorThenTheNextWrite()
+    {
+        QFETCH(bool, japanese);
+        QFETCH(QString, closed);
+        PullablePort port(japanese);
+        Program& p = *port.program;
+        MainWindow& m = p.window();
+        hrv450::Simulator sim;  // the printer, back at the link's name
+        sim.setRestartMs(100);
+        port.pullOnceHeld(200, [&] {
+            QString slave;
+            if (!sim.startPty(&slave) || !pointLink(port.link, slave)) qFatal("the printer did not come back");
+        });
+        Common.CommError = false;
+        p.boxes.script = {vbNo};
+        SendHex(longFrame());
+        QCOMPARE(p.boxes.titles(), QStringList{"Send Error!"});
+        QCOMPARE(p.boxes.boxes[0].text,
+                 goneSendErrorText(japanese, port.link + ": " + QString::fromLocal8Bit(std::strerror(EIO))));
+        QVERIFY(!m.MSComm().PortOpen());
+
+        p.boxes.clear();
+        MemSwTab& t = m.memsw;
+        t.CmdMemSW1[0]->click();  // 1-1 ON in the view
+        p.boxes.script = {vbOK, vbYes};  // were the model question asked, Yes would go on
+        t.CmdMemSW[3]->click();
+        QCOMPARE(p.boxes.titles(), (QStringList{"MemSW Data", "Serial Port"}));
+        QCOMPARE(p.boxes.boxes[1].text, closed);
+        QVERIFY(Common.CancelFlag);
+        QVERIFY(!m.MSComm().PortOpen());
+        QVERIFY(t.LblMemSWComment->text().isEmpty());
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        QCOMPARE(sim.logLines(), QStringList{});
+        QCOMPARE(sim.state().memSwitchText(1), QStringLiteral("00000000"));
+
+        // As the box says.
+        m.MnuViewCloseSignal->trigger();
+        m.MnuViewOpenSignal->trigger();
+        writeGoes(p, sim);
     }
 
     // Another program holds the port (here by the lock that a second

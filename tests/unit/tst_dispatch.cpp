@@ -80,16 +80,25 @@ private slots:
         QTest::addColumn<bool>("receive");
         QTest::addColumn<QStringList>("titles");
         QTest::addColumn<QStringList>("texts");
-        QTest::newRow("send, link closed (en)") << false << true << false << false
-                                                << QStringList{"Port Open", "Serial Port"}
-                                                << QStringList{"Port is not opening.", "Serial port is not opening."};
-        QTest::newRow("send, link closed (ja)") << true << true << false << false
-                                                << QStringList{"Port Open", "Serial Port"}
-                                                << QStringList{QString::fromUtf8("ポートが開いていません。"),
-                                                               QString::fromUtf8("シリアルポートが開いていません。")};
-        QTest::newRow("send, port failed, link open") << false << false << true << false
-                                                      << QStringList{"Serial Port"}
-                                                      << QStringList{"Serial port is not opening."};
+        // The serial port's box says how the port opens again, in the View
+        // menu's captions: while the link is open, its open item comes back
+        // only after the close.
+        QTest::newRow("send, link closed (en)")
+            << false << true << false << false << QStringList{"Port Open", "Serial Port"}
+            << QStringList{"Port is not opening.",
+                           "Serial port is not opening.\r\nOpen it with View > Open Interface port."};
+        QTest::newRow("send, link closed (ja)")
+            << true << true << false << false << QStringList{"Port Open", "Serial Port"}
+            << QStringList{QString::fromUtf8("ポートが開いていません。"),
+                           QString::fromUtf8("シリアルポートが開いていません。\r\n表示 > ポートを開く で開いてください。")};
+        QTest::newRow("send, port failed, link open")
+            << false << false << true << false << QStringList{"Serial Port"}
+            << QStringList{"Serial port is not opening.\r\nThe port stays closed until View > Close Interface port, "
+                           "then View > Open Interface port opens it again."};
+        QTest::newRow("send, port failed, link open (ja)")
+            << true << false << true << false << QStringList{"Serial Port"}
+            << QStringList{QString::fromUtf8("シリアルポートが開いていません。\r\n表示 > ポートを閉じる、続いて 表示 > "
+                                             "ポートを開く で開き直すまで、ポートは閉じたままです。")};
         QTest::newRow("receive, link closed") << false << true << false << true << QStringList{"Port Open"}
                                               << QStringList{"Port is not opening."};
         QTest::newRow("receive, port failed: no serial test") << false << false << true << true << QStringList{}
@@ -355,6 +364,8 @@ private slots:
                                 "Switch the printer off and on, then run the operation again: with Yes, the "
                                 "operation opens the port again first, whether the printer is switched off and on "
                                 "before or after this answer.\r\n"
+                                "With No, the port stays closed until View > Close Interface port, then View > "
+                                "Open Interface port opens it again.\r\n"
                                 "Open the port again?"));
         QVERIFY(Common.CommError);
         QCOMPARE(bool(r.serial->isOpen), answer == vbYes);

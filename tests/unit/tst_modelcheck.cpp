@@ -137,6 +137,13 @@ const QList<Guarded>& guardedOperations()
     return table;
 }
 
+// One row per guarded operation, by its index in the table.
+void guardedRows()
+{
+    QTest::addColumn<int>("row");
+    for (int i = 0; i < guardedOperations().size(); ++i) QTest::newRow(guardedOperations()[i].name) << i;
+}
+
 QStringList families(const hrv450::Simulator& sim)
 {
     QStringList out;
@@ -235,19 +242,64 @@ private slots:
         QCOMPARE(vxtest::lineOf(list, 1), QStringLiteral("R000:  75"));
     }
 
-    // A closed link: the link's own boxes, then the question without an id.
-    void closedLink()
+    // A query that the closed link or the closed serial port kept back: the
+    // link's own boxes say so, and the check ends there, as after a query
+    // lost with its device. No model question (whose Yes would go on into
+    // the closed port), nothing sent, the check's result "stop".
+    void closedLinkOrPortEndsTheCheck_data()
     {
-        Rig r;
-        r.w().MnuViewCloseSignal->trigger();
+        QTest::addColumn<bool>("closeLink");
+        QTest::addColumn<bool>("japanese");
+        QTest::addColumn<QStringList>("titles");
+        const QStringList link{"Port Open", "Port Open", "Serial Port"};
+        QTest::newRow("link closed") << true << false << link;
+        QTest::newRow("link closed, ja") << true << true << link;
+        QTest::newRow("port closed, link open") << false << false << QStringList{"Serial Port"};
+        QTest::newRow("port closed, link open, ja") << false << true << QStringList{"Serial Port"};
+    }
+    void closedLinkOrPortEndsTheCheck()
+    {
+        QFETCH(bool, closeLink);
+        QFETCH(bool, japanese);
+        QFETCH(QStringList, titles);
+        Rig r(japanese);
+        if (closeLink) r.w().MnuViewCloseSignal->trigger();
+        else r.serial->isOpen = false;  // as No at "Send Error!" leaves it
         r.program->boxes.clear();
+        r.program->boxes.script << vbYes << vbYes << vbYes << vbYes;  // were the question asked, Yes would go on
+        r.w().setHourglass(true);
         CheckModel();
+        QCOMPARE(r.program->boxes.titles(), titles);
+        QVERIFY(r.program->boxes.boxes.last().text.startsWith(
+            japanese ? QString::fromUtf8("シリアルポートが開いていません。\r\n")
+                     : QStringLiteral("Serial port is not opening.\r\n")));
+        QVERIFY(Common.CancelFlag);
+        QCOMPARE(Common.RequestCode, quint8(1));
+        QVERIFY(r.w().cursor().shape() != Qt::WaitCursor);
+        QVERIFY(r.serial->written.isEmpty());
+    }
+
+    // Every guarded operation ends at a query its closed port kept back:
+    // nothing of it goes to the port, whatever the answers.
+    void closedPortEndsEveryOperation_data()
+    {
+        guardedRows();
+    }
+    void closedPortEndsEveryOperation()
+    {
+        QFETCH(int, row);
+        const Guarded& g = guardedOperations()[row];
+        Rig r;
+        r.serial->isOpen = false;
+        r.program->boxes.script << g.confirm << vbYes << vbYes;
+        g.run(r.w());
         const QStringList titles = r.program->boxes.titles();
-        QCOMPARE(titles.last(), QStringLiteral("Register"));
-        QVERIFY(titles.contains(QStringLiteral("Port Open")));
-        QVERIFY(r.program->boxes.boxes.last().text.startsWith(QStringLiteral("Detection Mode name:  Other Model\r\n")));
+        QCOMPARE(titles.size(), g.confirm.size() + 1);
+        QCOMPARE(titles.last(), QStringLiteral("Serial Port"));
         QVERIFY(Common.CancelFlag);
         QVERIFY(r.serial->written.isEmpty());
+        QVERIFY(!r.serial->isOpen);
+        QVERIFY(r.w().isEnabled());
     }
 
     // The memory-switch write against a printer that answers another model:
@@ -302,8 +354,7 @@ private slots:
     // with nothing but the model query sent.
     void refusedCheckStopsEveryOperation_data()
     {
-        QTest::addColumn<int>("row");
-        for (int i = 0; i < guardedOperations().size(); ++i) QTest::newRow(guardedOperations()[i].name) << i;
+        guardedRows();
     }
     void refusedCheckStopsEveryOperation()
     {

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/file.h>
@@ -174,8 +175,9 @@ private slots:
 
     // The device that hung up is remembered with its port, behind the link
     // it was opened by, until the port is opened again or the program closes
-    // it; an open that fails while it is still gone keeps it. What is at a
-    // path tells a link from a pseudo-terminal's own node.
+    // it; an open that fails while it is still gone keeps it, with what the
+    // device was (its number, a pseudo-terminal) and the link it was opened
+    // by. What is at a path tells a link from a pseudo-terminal's own node.
     void lostDeviceIsRemembered_data()
     {
         QTest::addColumn<bool>("closedByProgram");
@@ -192,10 +194,14 @@ private slots:
         TermiosSerial com([&](int port) { return port == 5 ? link : QStringLiteral("/dev/ttyS0"); });
         com.CommPort = 5;
         QCOMPARE(com.deviceOfPort(5), link);
-        QVERIFY(com.deviceAt(link).terminal);
-        QVERIFY(!com.deviceAt(link).pseudoTerminalNode);
-        QVERIFY(com.deviceAt(pty->slave).terminal);
-        QVERIFY(com.deviceAt(pty->slave).pseudoTerminalNode);
+        const SerialControl::PathDevice atLink = com.deviceAt(link), atNode = com.deviceAt(pty->slave);
+        QVERIFY(atLink.terminal);
+        QVERIFY(atLink.pseudoTerminal);
+        QVERIFY(atLink.link != SerialControl::LinkNode{});
+        QVERIFY(atNode.terminal);
+        QVERIFY(atNode.pseudoTerminal);
+        QCOMPARE(atNode.number, atLink.number);
+        QVERIFY(atNode.link == SerialControl::LinkNode{});
         QVERIFY(com.setPortOpen(true));
         QCOMPARE(com.lostDevice().device, QString());
 
@@ -205,6 +211,9 @@ private slots:
         QVERIFY(!com.PortOpen());
         QCOMPARE(com.lostDevice().device, link);
         QCOMPARE(com.lostDevice().port, 5);
+        QVERIFY(com.lostDevice().pseudoTerminal);
+        QCOMPARE(com.lostDevice().number, atLink.number);
+        QVERIFY(com.lostDevice().link == atLink.link);
         QVERIFY(!com.deviceAt(link).terminal);
         QVERIFY(!com.setPortOpen(true));
         QCOMPARE(com.lostDevice().device, link);
@@ -220,6 +229,62 @@ private slots:
         QVERIFY(com.setPortOpen(true));
         QCOMPARE(com.lostDevice().device, QString());
         QVERIFY(com.setPortOpen(false));
+    }
+
+    // A link to a pseudo-terminal that went away: the kernel gives its name
+    // to the next terminal made, and the link then leads to that one (here
+    // the test's own, or another program's that came first). What the
+    // control shows tells it from the lost one only by the link: the same
+    // device number behind the very link the port was opened by; a link
+    // made anew, to that name or another terminal, is another node.
+    void terminalThatTookTheName()
+    {
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("ttyHRV"));
+        auto printer = std::make_unique<Pty>();
+        QVERIFY(!printer->slave.isEmpty());
+        const QString name = printer->slave;
+        QVERIFY(QFile::link(name, link));
+        TermiosSerial com([&](int) { return link; });
+        QVERIFY(com.setPortOpen(true));
+        const SerialControl::PathDevice opened = com.deviceAt(link);
+
+        printer.reset();  // the far end goes mid-frame; the link stays
+        QVERIFY(!com.Output('A'));
+        QVERIFY(!com.PortOpen());
+        const SerialControl::LostDevice lost = com.lostDevice();
+        QCOMPARE(lost.device, link);
+        QVERIFY(lost.pseudoTerminal);
+        QCOMPARE(lost.number, opened.number);
+
+        // New terminals until the name is taken: the kernel hands out the
+        // lowest free number, so the test's own take it unless another
+        // program's did first.
+        std::vector<std::unique_ptr<Pty>> others;
+        while (!QFile::exists(name) && others.size() < 64) others.push_back(std::make_unique<Pty>());
+        QVERIFY2(QFile::exists(name), qPrintable(name));
+        const SerialControl::PathDevice taken = com.deviceAt(link);
+        QVERIFY(taken.terminal);
+        QVERIFY(taken.pseudoTerminal);
+        QCOMPARE(taken.number, lost.number);
+        QVERIFY(taken.link == lost.link);
+
+        // The link made anew to the same name, and pointed at another
+        // terminal, each as a program does it: a fresh link put in its place.
+        const auto pointLink = [&](const QString& target) {
+            const QString fresh = link + QStringLiteral(".new");
+            return QFile::link(target, fresh) && ::rename(QFile::encodeName(fresh).constData(),
+                                                          QFile::encodeName(link).constData()) == 0;
+        };
+        QVERIFY(pointLink(name));
+        QVERIFY(com.deviceAt(link).link != lost.link);
+        QCOMPARE(com.deviceAt(link).number, lost.number);
+        Pty next;
+        QVERIFY(pointLink(next.slave));
+        QVERIFY(com.deviceAt(link).link != lost.link);
+        QVERIFY(com.deviceAt(link).number != lost.number);
+        QVERIFY(com.setPortOpen(true));
+        QCOMPARE(com.lostDevice().device, QString());
     }
 
     // One program at a time on a line: a second control (another VELNORIX)

@@ -173,12 +173,95 @@ FailedTryRetry RetryAfterFailedTry(bool portOpen)
     return portOpen ? FailedTryRetry::SendRest : FailedTryRetry::ReopenOnly;
 }
 
+bool TerminalNameTaken(const LostPortFacts& f)
+{
+    return !f.lostDevice.isEmpty() && f.lostPort == f.configuredPort && f.lostDevice == f.configuredDevice &&
+           f.devicePresent && f.lostPseudoTerminal && f.sameDeviceNumber && !f.linkRepointed;
+}
+
 LostPortStep StepForLostPort(const LostPortFacts& f)
 {
     if (!f.linkOpen || f.failedBefore || f.portOpen || f.lostDevice.isEmpty()) return LostPortStep::None;
     if (f.lostPort != f.configuredPort || f.lostDevice != f.configuredDevice) return LostPortStep::OtherDevice;
     if (!f.devicePresent) return LostPortStep::AwaitDevice;
-    return f.pseudoTerminalNode ? LostPortStep::OtherDevice : LostPortStep::OpenAgain;
+    return TerminalNameTaken(f) ? LostPortStep::OtherDevice : LostPortStep::OpenAgain;
+}
+
+namespace {
+QString reopenByMenuText()
+{
+    // The View menu shows only one of its two port items: while the link is
+    // open, the open item comes back only after the close.
+    return L("表示 > ポートを閉じる、続いて 表示 > ポートを開く で開き直すまで、ポートは閉じたままです。",
+             "The port stays closed until View > Close Interface port, then View > Open Interface port opens it "
+             "again.");
+}
+
+QString reopenByMenuOnceBack()
+{
+    return L("プリンターの端末がそこにあるときは、表示 > ポートを閉じる、続いて 表示 > ポートを開く で開いてください。",
+             "Once the printer's own terminal is there, open the port with View > Close Interface port, then View > "
+             "Open Interface port.");
+}
+QString linkMadeAnewText(const QString& link)
+{
+    return L("%1 をプリンターの新しい端末を指すように作り直せば、次の操作がポートを開きます。",
+             "Once %1 is made anew to lead to the printer's new terminal, the next operation opens the port.")
+        .arg(link);
+}
+}  // namespace
+
+QString TakenTerminalLines(const LostPortFacts& f)
+{
+    QString lines = QStringLiteral("\r\n") +
+                    L("%1: ポートを開いていた疑似端末は切断されました。システムはその名前を次に作られる端末に与えるため、"
+                      "今そこにあるのは新しい端末で、別のプログラムのものかもしれません。その端末ではポートを開きません。",
+                      "%1: the pseudo-terminal the port was open on went away, and the system gives its name to the "
+                      "next terminal made: the one there now is a new one, maybe another program's, so the port is "
+                      "not opened on it.")
+                        .arg(f.configuredDevice);
+    if (f.lostThroughLink) lines += QStringLiteral("\r\n") + linkMadeAnewText(f.configuredDevice);
+    return lines + QStringLiteral("\r\n") + reopenByMenuOnceBack();
+}
+
+QString ClosedPortLines(LostPortFacts f)
+{
+    // The box comes once the operation failed: what counts is the port.
+    f.failedBefore = false;
+    f.portOpen = false;
+    const QString br = QStringLiteral("\r\n");
+    if (!f.linkOpen) return br + L("表示 > ポートを開く で開いてください。", "Open it with View > Open Interface port.");
+    switch (StepForLostPort(f)) {
+    case LostPortStep::AwaitDevice:
+        if (!f.lostPseudoTerminal) {
+            return br + L("%1 は切断されたまま戻っていません。戻れば次の操作がポートを開き直します。",
+                          "%1 went away and is not back: once it is, the next operation opens the port again.")
+                            .arg(f.lostDevice);
+        }
+        // A pseudo-terminal never comes back: only a link made anew leads
+        // to the printer's next one.
+        if (f.lostThroughLink) {
+            return br + L("%1 の先に端末はありません。", "%1 leads to no terminal now.").arg(f.lostDevice) + br +
+                   linkMadeAnewText(f.lostDevice);
+        }
+        return br +
+               L("疑似端末 %1 は切断されました。システムはその名前を次に作られる端末に与えるため、そこでポートを自動では"
+                 "開き直しません。",
+                 "The pseudo-terminal %1 went away, and the system gives its name to the next terminal made: the "
+                 "port is not opened there again on its own.")
+                   .arg(f.lostDevice) +
+               br + reopenByMenuOnceBack();
+    case LostPortStep::OtherDevice:
+        if (TerminalNameTaken(f)) return TakenTerminalLines(f);
+        break;
+    case LostPortStep::OpenAgain:
+        // Its device is back, but would not open (in use, refused): the
+        // next operation tries again.
+        return br + L("次の操作が %1 をもう一度開こうとします。", "The next operation tries to open %1 again.")
+                        .arg(f.configuredDevice);
+    case LostPortStep::None: break;
+    }
+    return br + reopenByMenuText();
 }
 
 }  // namespace vx

@@ -79,21 +79,43 @@ struct LostPortFacts {
     int configuredPort = 0;      // the port number the link settings name now
     QString configuredDevice;    // the device that number names now
     bool devicePresent = false;  // a terminal device is at configuredDevice now (links followed)
-    // configuredDevice is itself a pseudo-terminal's node (/dev/pts/N, no
-    // link on the way): the kernel hands that name to whoever asks next, so
-    // one that went away never comes back there.
-    bool pseudoTerminalNode = false;
+    // The device that hung up was a pseudo-terminal: the kernel hands its
+    // name (/dev/pts/N) to whoever makes the next terminal, so one that went
+    // away never comes back there.
+    bool lostPseudoTerminal = false;
+    bool lostThroughLink = false;  // the port's path was a link when the port was opened
+    // The device at configuredDevice now has the lost device's number (for
+    // a pseudo-terminal: it took the lost one's name).
+    bool sameDeviceNumber = false;
+    // configuredDevice is a link made or pointed anew since the port was
+    // opened by it: someone pointed it at a terminal of their choice. False
+    // for a device node named directly and for the very link it was opened by.
+    bool linkRepointed = false;
 };
 enum class LostPortStep {
     None,         // no port lost to its device (or nothing to send): the send goes as it is
     AwaitDevice,  // its device is not back: the send meets the closed port's box
-    OtherDevice,  // the settings name another port or device now: that one is not opened on its account
+    OtherDevice,  // the settings name another port or device now, or a terminal took the lost one's name: that one is not opened on its account
     OpenAgain,    // its device is back at the configured port's path: the port is opened again first
 };
 // The path does not tell whether the printer that went away is the one back
-// there; it is what the user configured for this port, as View > Open Signal
-// would open it, and never another port or path, nor a pseudo-terminal that
-// took the name of the one that went away.
+// there; it is what the user configured for this port, as View > Open
+// Interface port would open it, and never another port or path, nor a
+// pseudo-terminal that took the name of the one that went away, whether the
+// port names it or a link that still leads there.
 LostPortStep StepForLostPort(const LostPortFacts& facts);
+// The lost device was a pseudo-terminal whose name another terminal holds
+// now, and the port's path still leads there.
+bool TerminalNameTaken(const LostPortFacts& facts);
+
+// The lines added under the box of a closed serial port ("Serial port is not
+// opening."): how the port opens again, for what the facts show (the link
+// closed in the View menu, a device not back, a terminal that took the lost
+// one's name, a port closed by the program or that did not open). Each line
+// starts with a line break.
+QString ClosedPortLines(LostPortFacts facts);
+// The lines under "COM port was not opened." when the port was not opened
+// because a terminal took the lost one's name; each starts with a line break.
+QString TakenTerminalLines(const LostPortFacts& facts);
 
 }  // namespace vx

@@ -61,10 +61,12 @@ bool isPseudoTerminal(const struct stat& st)
     const unsigned m = major(st.st_rdev);
     return (m >= 136 && m <= 143) || m == 3;
 }
-bool isPseudoTerminal(int fd)
+
+SerialControl::LinkNode linkNodeAt(const QByteArray& path)
 {
     struct stat st {};
-    return fstat(fd, &st) == 0 && isPseudoTerminal(st);
+    if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return {};
+    return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
 }
 
 int baudOf(speed_t speed)
@@ -137,6 +139,7 @@ bool TermiosSerial::setPortOpen(bool open)
     const QByteArray dev = devicePath().toLocal8Bit();
     const QString name = QString::fromLocal8Bit(dev);
     m_openDevice = name;
+    const LinkNode openedBy = linkNodeAt(dev);
     const int fd = ::open(dev.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         // EBUSY: another program holds the port with TIOCEXCL.
@@ -165,7 +168,11 @@ bool TermiosSerial::setPortOpen(bool open)
     }
     (void)::ioctl(fd, TIOCEXCL);
     m_fd = fd;
-    m_pty = isPseudoTerminal(fd);
+    struct stat st {};
+    const bool known = fstat(fd, &st) == 0;
+    m_pty = known && isPseudoTerminal(st);
+    m_number = known ? quint64(st.st_rdev) : 0;
+    m_openedBy = openedBy;
     if (!applySettings()) {
         const QString why = m_error;
         closeDescriptor();
@@ -184,7 +191,11 @@ SerialControl::PathDevice TermiosSerial::deviceAt(const QString& path) const
     const QByteArray name = path.toLocal8Bit();
     struct stat st {};
     d.terminal = ::stat(name.constData(), &st) == 0 && S_ISCHR(st.st_mode);
-    d.pseudoTerminalNode = ::lstat(name.constData(), &st) == 0 && isPseudoTerminal(st);
+    if (d.terminal) {
+        d.number = quint64(st.st_rdev);
+        d.pseudoTerminal = isPseudoTerminal(st);
+    }
+    d.link = linkNodeAt(name);
     return d;
 }
 
@@ -350,7 +361,7 @@ void TermiosSerial::closeAfterHangup(int error)
     m_error = QStringLiteral("%1: %2").arg(m_openDevice, errorText(error));
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
-    m_lost = {m_openDevice, CommPort};
+    m_lost = {m_openDevice, CommPort, m_number, m_pty, m_openedBy};
 }
 
 bool TermiosSerial::TransmitterEmpty()

@@ -50,18 +50,33 @@ public:
     virtual int lastOpenErrno() const { return 0; }
     // The device that the last open tried.
     virtual QString lastOpenDevice() const { return {}; }
+    // Which node a path is, as far as a link goes: a link made or pointed
+    // anew (replaced) since is another node, with another change time. All
+    // zero where the path is no link.
+    struct LinkNode {
+        quint64 fileSystem = 0, inode = 0;
+        qint64 changedNs = 0;
+        bool operator==(const LinkNode&) const = default;
+    };
     // The device whose hang-up closed the port (an adapter pulled, a printer
     // with its own USB serial port switched off) and the port number it was
     // open as, until the port is opened again or the program closes it; a
-    // failed open keeps it, as the device may still come back.
+    // failed open keeps it, as the device may still come back. With what
+    // the device was: its device number, whether it was a pseudo-terminal
+    // (whose name the kernel gives to the next terminal made), and the link
+    // the port's path was when it was opened.
     struct LostDevice {
         QString device;
         int port = 0;
+        quint64 number = 0;
+        bool pseudoTerminal = false;
+        LinkNode link;
     };
     virtual LostDevice lostDevice() const { return {}; }
     // The device that a port number names now, and what is at a path now:
-    // a terminal device (a character device, links followed), and whether
-    // the path itself is a pseudo-terminal's node (no link on the way).
+    // a terminal device (a character device, links followed) with its
+    // device number and whether it is a pseudo-terminal, and the link the
+    // path itself is.
     virtual QString deviceOfPort(int port) const
     {
         (void)port;
@@ -69,7 +84,9 @@ public:
     }
     struct PathDevice {
         bool terminal = false;
-        bool pseudoTerminalNode = false;
+        quint64 number = 0;
+        bool pseudoTerminal = false;
+        LinkNode link;
     };
     virtual PathDevice deviceAt(const QString& path) const
     {
@@ -144,6 +161,9 @@ private:
     int m_errno = 0;
     QString m_openDevice;
     QString m_effective;
+    // What the open port is, kept for the record of a hang-up.
+    quint64 m_number = 0;
+    LinkNode m_openedBy;
     LostDevice m_lost;
 };
 

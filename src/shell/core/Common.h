@@ -38,6 +38,9 @@ struct CommonState {
     // that the operation fails, whatever the user answered. The model check
     // clears it before its query and then asks nothing.
     bool FrameLost = false;
+    // SendHex refused its frame with the closed link's or the closed serial
+    // port's box: nothing of it was sent. Set anew by every SendHex.
+    bool FrameRefused = false;
 
     // Link settings
     quint8 Interface = IfSerial;
