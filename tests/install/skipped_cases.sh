@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # scripts/skipped-cases on what ctest itself writes (--output-junit) for a
-# suite that passed, one that skipped, one that failed a case and skipped
-# others, and one that skipped without a reason: every skipped case is
-# listed with its need, the failed suite's too; with --lacking, a skip for a
-# need the machine has (or for no known need) is named and the status is 1.
+# suite that passed (the skips of a suite it ran as a check are that check's
+# own), one that skipped, one that failed a case and skipped others, and one
+# that skipped without a reason: every skipped case is listed with its need,
+# the failed suite's too; with --lacking, a skip for a need the machine has
+# (or for no known need) is named and the status is 1.
 # Usage: skipped_cases.sh SOURCE_DIR
 set -euo pipefail
 source=$1
@@ -16,7 +17,7 @@ cat >"$work/project/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.25)
 project(skips NONE)
 enable_testing()
-add_test(NAME passing COMMAND sh -c "echo 'PASS   : TestA::one()'")
+add_test(NAME passing COMMAND sh -c "echo 'PASS   : TestA::one()'; echo 'SKIP   : TestA::two() needs real root (files of other users, a change of user): as a check of that need'")
 add_test(NAME skipping COMMAND sh -c "echo 'SKIP   : TestB::two(row 1) needs real root (files of other users, a change of user): this test runs as user 1000'; echo 'SKIP   : TestB::two(row 2) needs real root (files of other users, a change of user): this test runs as user 1000'; exit 77")
 add_test(NAME failing COMMAND sh -c "echo 'SKIP   : TestC::three() needs a loopback interface that is up: a connection to 127.0.0.1 failed'; echo 'FAIL!  : TestC::four() compared values differ'; echo 'SKIP   : TestC::five() needs folders that belong to root or this user: the folder /tmp/x can be written by its group or others'; exit 1")
 add_test(NAME silent COMMAND sh -c "exit 77")
