@@ -49,13 +49,12 @@ QList<MenuNode> itemsOf(const QList<QAction*>& actions)
     return nodes;
 }
 
-// Where a caption stands at `at` in `text`: its length, 0 if not there. A
-// trailing " ..." (a dialog follows) may be left out; the caption must end
-// where a word does.
+// Where a caption stands at `at` in `text`: its length, 0 if not there. The
+// caption is taken whole, with the " ..." of an item that opens a dialog, as
+// the menu shows it, and must end where a word does.
 int captionAt(const QString& text, int at, const QString& caption)
 {
-    QStringList forms{caption};
-    if (caption.endsWith(QStringLiteral(" ..."))) forms.append(caption.chopped(4));
+    const QStringList forms{caption};
     int best = 0;
     for (const QString& form : forms) {
         if (text.mid(at, form.size()) != form) continue;
@@ -242,7 +241,7 @@ private slots:
         QTest::newRow("not in that menu") << "so File > Receive Data shows" << "File > Receive Data" << false;
         QTest::newRow("submenu") << "so File > Print assist > Receive Data shows" << "File > Print assist > Receive Data"
                                  << true;
-        QTest::newRow("dialog's dots left out") << "chosen in Set > Interface; for" << "Set > Interface" << true;
+        QTest::newRow("dialog's dots left out") << "chosen in Set > Interface; for" << "Set > Interface" << false;
         QTest::newRow("dialog's dots") << "chosen in Set > Interface ...; for" << "Set > Interface ..." << true;
         QTest::newRow("item is no submenu") << "(View > Japanese > English)" << "View > Japanese > " << false;
         QTest::newRow("no such menu") << "as Window > Japanese does" << "Window > Japanese" << false;
