@@ -11,8 +11,18 @@
 
 namespace vx {
 
+namespace {
+int g_checking = 0;
+}
+
+bool ModelCheckUnderWay() { return g_checking > 0; }
+
 void CheckModel()
 {
+    struct Checking {
+        Checking() { ++g_checking; }
+        ~Checking() { --g_checking; }
+    } const checking;
     Common.CancelFlag = true;
     DoEvents();
 

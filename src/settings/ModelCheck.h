@@ -15,5 +15,7 @@ bool ModelCheckOn();
 // The callers' convention: CancelFlag := false, then CheckModel when the
 // check mark is set. Returns true when the operation may go on.
 bool PassModelCheck();
+// Whether CheckModel is under way (the operation asks for the model first).
+bool ModelCheckUnderWay();
 
 }  // namespace vx

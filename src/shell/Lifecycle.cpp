@@ -29,6 +29,7 @@
 #include "settings/CvTab.h"
 #include "settings/InfoTab.h"
 #include "settings/MemSwTab.h"
+#include "settings/ModelCheck.h"
 #include "settings/OtherTab.h"
 #include "settings/PcTab.h"
 
@@ -400,7 +401,7 @@ void EndWaitsForOperation()
 {
     static bool said = false;
     if (std::exchange(said, true)) return;
-    const HeldWork work = HeldWorkOf(Common.Interface == IfWinDriver, ReceiveUnderWay());
+    const HeldWork work = HeldWorkOf(Common.Interface == IfWinDriver, ModelCheckUnderWay(), ReceiveUnderWay());
     std::fprintf(stderr,
                  "VELNORIX: the program ends once the operation under way is over; how long that takes "
                  "cannot be told beforehand (%s).\n",

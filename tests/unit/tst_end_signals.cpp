@@ -165,6 +165,24 @@ constexpr const char* kLeftJobLine =
 constexpr const char* kOperationLine =
     "VELNORIX: the program ends once the operation under way is over; how long that takes cannot be told "
     "beforehand (it sends all of its data at the line's speed).\n";
+// The same while the operation asks the printer for its model first.
+constexpr const char* kModelCheckOperationLine =
+    "VELNORIX: the program ends once the operation under way is over; how long that takes cannot be told "
+    "beforehand (it asks the printer for its model, then sends or reads all of its data at the line's speed).\n";
+// How often one of the two lines above was said.
+int heldLines(const QByteArray& said) { return int(said.count(kOperationLine) + said.count(kModelCheckOperationLine)); }
+// The settings file's language line (none for English, the default).
+constexpr const char* kJapaneseLine = "Language=Japanese\r\n";
+QByteArray languageLine(bool japanese) { return japanese ? QByteArray(kJapaneseLine) : QByteArray(); }
+// The same during a print through the print queue.
+constexpr const char* kPrintQueueOperationLine =
+    "VELNORIX: the program ends once the operation under way is over; how long that takes cannot be told "
+    "beforehand (it waits for the printing system's answers, up to the interface time-out for each).\n";
+// What it says of a box that the operation opened, or that was open when the
+// signal came: the operation goes on once it is answered.
+constexpr const char* kOperationBoxLine =
+    "VELNORIX: a message box waits for an answer; the program ends once the operation under way is over, "
+    "or at once on another end signal.\n";
 // What it says once that wait is over and the job's fate is not known.
 constexpr const char* kFateUnknown = "VELNORIX: the printing system did not confirm within ";
 // When the fake scheduler gives a job its number.
@@ -274,8 +292,12 @@ private slots:
         QVERIFY(WIFSIGNALED(rig.program.status));
         QCOMPARE(WTERMSIG(rig.program.status), SIGTERM);
         QVERIFY(readFile(rig.settings()).contains("MemSW1=10000000"));
-        // The wait was said, with no bound it could not keep.
-        QCOMPARE(readFile(rig.errors()).count(kOperationLine), 1);
+        // The wait was said once, with no bound it could not keep, in the
+        // words of what the write did when the signal came: its model
+        // question, or the frame's send.
+        const QByteArray said = readFile(rig.errors());
+        QVERIFY2(heldLines(said) == 1, said.constData());
+        QVERIFY2(!said.contains("the printer's replies"), said.constData());
     }
 
     // A logout during an NV image registration, which runs under a window
@@ -323,14 +345,23 @@ private slots:
         QCOMPARE(readFile(rig.errors()).count(kOperationLine), 1);
     }
 
+    void boxAfterSignalDuringFontRegistrationThenKill_data()
+    {
+        QTest::addColumn<bool>("japanese");
+        QTest::newRow("English") << false;
+        QTest::newRow("Japanese") << true;
+    }
     // A user-font registration gives itself 3 s more; a signal during it is
     // held, and the box that then opens (a code left out) waits for an
     // answer: the settings file written while it waits holds the user's
     // interface time-out, and so does the file that a SIGKILL then leaves.
+    // The box's line says that the program ends once the registration, which
+    // goes on after the answer, is over, not once the box is answered.
     void boxAfterSignalDuringFontRegistrationThenKill()
     {
+        QFETCH(bool, japanese);
         Rig rig;
-        QVERIFY(rig.writeSettings("IFTimeOut= 10\r\nInterface=Serial\r\n"));
+        QVERIFY(rig.writeSettings("IFTimeOut= 10\r\n" + languageLine(japanese) + "Interface=Serial\r\n"));
         QVERIFY(rig.start("font", kOffscreen));
         QVERIFY(rig.waitReported("registering"));
         ::kill(rig.program.pid, SIGTERM);
@@ -339,11 +370,17 @@ private slots:
         t.start();
         while (!rig.settingsRewritten() && t.elapsed() < vxtest::kHangGuardMs) QTest::qWait(10);
         QVERIFY2(rig.settingsRewritten(), "not written while the box waits");
+        QVERIFY(vxtest::waitFor([&] { return readFile(rig.errors()).contains("a message box waits"); }));
         QVERIFY(!rig.program.poll());
         ::kill(rig.program.pid, SIGKILL);
         QVERIFY(rig.program.waitEnded(vxtest::kHangGuardMs));
         const QByteArray written = readFile(rig.settings());
         QVERIFY2(written.contains("IFTimeOut= 10\r\n"), written.constData());
+        QCOMPARE(written.contains(kJapaneseLine), japanese);
+        const QByteArray said = readFile(rig.errors());
+        QVERIFY2(heldLines(said) == 1, said.constData());
+        QVERIFY2(said.contains(kOperationBoxLine), said.constData());
+        QVERIFY2(!said.contains("once it is answered"), said.constData());
     }
 
     // A box that waits for an answer nobody gives (here "COM port was not
@@ -368,21 +405,33 @@ private slots:
         QVERIFY(readFile(rig.settings()).contains("Interface=Serial"));
     }
 
+    void boxAfterTheSignal_data()
+    {
+        QTest::addColumn<bool>("japanese");
+        QTest::newRow("English") << false;
+        QTest::newRow("Japanese") << true;
+    }
     // A signal that came during the start (before the splash) is held while
     // the first activation opens the link; the link's box that then opens
     // ("COM port was not opened.") waits for an answer nobody gives: the
     // settings file is written while it waits, and a second signal ends
-    // the program.
+    // the program. The box's line says that the program ends once the
+    // start's operation, which goes on after the answer, is over.
     void boxAfterTheSignal()
     {
+        QFETCH(bool, japanese);
         Rig rig;
+        QVERIFY(rig.writeSettings(languageLine(japanese) + "Interface=Serial\r\n"));
         QVERIFY(rig.start("box", kOffscreen + QStringList{"VELNORIX_END_RAISE=1"}, 0,
                           rig.dir.filePath("no-such-port")));
         QVERIFY(rig.waitReported("box"));
-        QElapsedTimer t;
-        t.start();
-        while (!QFile::exists(rig.settings()) && t.elapsed() < vxtest::kHangGuardMs) QTest::qWait(10);
-        QVERIFY2(readFile(rig.settings()).contains("Interface=Serial"), "not written while the box waits");
+        QVERIFY2(vxtest::waitFor([&] { return rig.settingsRewritten(); }), "not written while the box waits");
+        QVERIFY(readFile(rig.settings()).contains("Interface=Serial"));
+        QCOMPARE(readFile(rig.settings()).contains(kJapaneseLine), japanese);
+        QVERIFY(vxtest::waitFor([&] { return readFile(rig.errors()).contains("a message box waits"); }));
+        const QByteArray said = readFile(rig.errors());
+        QVERIFY2(said.contains(kOperationBoxLine), said.constData());
+        QVERIFY2(!said.contains("once it is answered"), said.constData());
         QVERIFY2(!rig.program.waitEnded(500), "ended with the box still open");
         ::kill(rig.program.pid, SIGTERM);
         QVERIFY(rig.program.waitEnded(vxtest::kHangGuardMs));
@@ -556,13 +605,20 @@ private slots:
         } else {
             QVERIFY(WIFEXITED(rig.program.status));
         }
+        // Held during the print: the words are the print queue's.
+        if (when == "busy") QVERIFY2(errors.count(kPrintQueueOperationLine) == 1, errors.constData());
         if (number == kNever) {
             // It ended on its own bound while the scheduler still held the
-            // answer, said that no number came, and had waited at least the
-            // window's time-out and then the end's for the number.
-            QVERIFY2(errors.contains("VELNORIX: the printing system gave no job number within 4 s"),
-                     errors.constData());
-            QVERIFY2(took >= 2 * 2000, qPrintable(QString::number(took)));
+            // answer, said that no number came and how long it waited for it
+            // (the number counts while a second is left for its cancel), and
+            // had waited at least the window's time-out and then the end's
+            // for the number.
+            static const QRegularExpression noNumber(
+                QStringLiteral("VELNORIX: the printing system gave no job number within (\\d+(\\.\\d)?) s; "));
+            const QRegularExpressionMatch m = noNumber.match(QString::fromUtf8(errors));
+            QVERIFY2(m.hasMatch(), errors.constData());
+            QVERIFY2(m.captured(1).toDouble() >= 3.0, errors.constData());
+            QVERIFY2(took >= 2000 + 3000, qPrintable(QString::number(took)));
         }
     }
 

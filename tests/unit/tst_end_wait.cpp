@@ -2,6 +2,7 @@
 // number counts, when each step after it (the cancel on the creating
 // connection, a new connection's question, the cancel there) ends, and what
 // the end says afterwards. On plain numbers and a model clock.
+#include "platform/core/EndSignals.h"
 #include "platform/core/EndWait.h"
 
 #include <QtTest>
@@ -12,6 +13,7 @@ Q_DECLARE_METATYPE(vx::LeftPrint)
 Q_DECLARE_METATYPE(vx::StepKind)
 Q_DECLARE_METATYPE(vx::JobFate)
 Q_DECLARE_METATYPE(vx::EndWord)
+Q_DECLARE_METATYPE(vx::HeldWork)
 
 namespace {
 constexpr qint64 kStart = 1000000;  // the end begins (ms on the model clock)
@@ -316,6 +318,36 @@ private slots:
         QFETCH(bool, documentWent);
         QFETCH(EndWord, word);
         QCOMPARE(WordAfterEnd(fate, documentWent), word);
+    }
+
+    void heldWork_data()
+    {
+        QTest::addColumn<bool>("printQueue");
+        QTest::addColumn<bool>("checkingModel");
+        QTest::addColumn<bool>("awaitingReply");
+        QTest::addColumn<QByteArray>("words");
+        const QByteArray send("it sends all of its data at the line's speed");
+        const QByteArray read("it waits for the printer's replies");
+        const QByteArray model("it asks the printer for its model, then sends or reads all of its data at the line's "
+                               "speed");
+        const QByteArray queue("it waits for the printing system's answers, up to the interface time-out for each");
+        QTest::newRow("a send over a line") << false << false << false << send;
+        QTest::newRow("a read over a line") << false << false << true << read;
+        QTest::newRow("the model question's send") << false << true << false << model;
+        QTest::newRow("the model question's reply") << false << true << true << model;
+        QTest::newRow("a print through the queue") << true << false << false << queue;
+        // The print queue answers no reads: what waits is the scheduler.
+        QTest::newRow("a read asked of the print queue") << true << true << true << queue;
+    }
+    // The words of the line for an end signal held during an operation fit
+    // what the operation does when the signal comes.
+    void heldWork()
+    {
+        QFETCH(bool, printQueue);
+        QFETCH(bool, checkingModel);
+        QFETCH(bool, awaitingReply);
+        QFETCH(QByteArray, words);
+        QCOMPARE(QByteArray(HeldWorkWords(HeldWorkOf(printQueue, checkingModel, awaitingReply))), words);
     }
 
     void waited_data()

@@ -116,11 +116,13 @@ bool StartDetachedWorker(std::function<void()> work, QString* why)
     }
 }
 
-HeldWork HeldWorkOf(bool printQueue, bool awaitingReply)
+HeldWork HeldWorkOf(bool printQueue, bool checkingModel, bool awaitingReply)
 {
     // The print queue takes no replies from the printer: whatever the
     // operation asks, it waits for the scheduler.
     if (printQueue) return HeldWork::PrintQueue;
+    // The model question comes first in a write and in a read alike.
+    if (checkingModel) return HeldWork::ModelCheck;
     return awaitingReply ? HeldWork::Read : HeldWork::Send;
 }
 
@@ -129,6 +131,8 @@ const char* HeldWorkWords(HeldWork work)
     switch (work) {
     case HeldWork::Read:
         return "it waits for the printer's replies";
+    case HeldWork::ModelCheck:
+        return "it asks the printer for its model, then sends or reads all of its data at the line's speed";
     case HeldWork::PrintQueue:
         return "it waits for the printing system's answers, up to the interface time-out for each";
     case HeldWork::Send:

@@ -27,9 +27,10 @@ void EndBySignal(int sig);
 enum class HeldWork {
     Send,        // it sends its data over a line
     Read,        // it waits for the printer's reply to what it asked
+    ModelCheck,  // it asks the printer for its model before it goes on
     PrintQueue,  // it works through the print scheduler
 };
-HeldWork HeldWorkOf(bool printQueue, bool awaitingReply);
+HeldWork HeldWorkOf(bool printQueue, bool checkingModel, bool awaitingReply);
 const char* HeldWorkWords(HeldWork work);
 
 // Starts work on a detached thread of its own that takes none of the end
