@@ -498,6 +498,8 @@ CreatedJob createJob(http_t* http, const std::string& queue, bool* answered, QSt
             job.createdAt = ippGetInteger(at, 0);
         const char* date = httpGetField(http, HTTP_FIELD_DATE);
         if (const time_t at = date && *date ? httpGetDateTime(date) : 0; at > 0) job.answeredAt = qint64(at);
+        // A success without a number names no job: its status is no reason.
+        if (job.id <= 0) *reason = QStringLiteral("the printing system gave no job number");
     }
     return job;
 }

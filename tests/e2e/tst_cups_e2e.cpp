@@ -709,6 +709,10 @@ private slots:
         QTest::newRow("uuid question refused, the number the same user's job after a restart")
             << 0 << int(D::Close) << int(J::Answer) << 9 << 1 << false << QStringLiteral("Broken pipe") + unconfirmed
             << asked << 0 << "uuid refused, restarted";
+        // A success that names no job is no job, and its status no reason.
+        QTest::newRow("Create-Job answered without a number")
+            << 0 << int(D::Answer) << int(J::Answer) << 9 << 1 << false
+            << QStringLiteral("the printing system gave no job number") << created << 0 << "no number";
         QTest::newRow("uuid question refused, the document refused")
             << 0 << int(D::Refuse) << int(J::Answer) << 4 << 0 << false
             << QStringLiteral("client-error-document-format-not-supported") << (sent + QStringList{"Get-Job-Attributes 7"})
@@ -761,6 +765,7 @@ private slots:
         using U = FakeScheduler::Script::UuidAnswer;
         if (job.startsWith(QLatin1String("uuid refused"))) script.uuidAnswer = U::Refused;
         if (job == QLatin1String("uuid closes")) script.uuidAnswer = U::Close;
+        script.createJobWithoutNumber = job == QLatin1String("no number");
         if (job == QLatin1String("closes before the document")) script.uuidAnswer = U::CloseAfter;
         if (job == QLatin1String("answer closes")) {
             // Answered by the scheduler the new connection reaches, for the

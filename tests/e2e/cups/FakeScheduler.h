@@ -106,6 +106,8 @@ public:
         // The answer to Create-Job closes the connection (the next request
         // goes on a new one).
         bool createJobCloses = false;
+        // The answer to Create-Job is a success that gives no job-id.
+        bool createJobWithoutNumber = false;
         // The answers to these requests (named as requests() names them)
         // send their head, and their body splitMs later.
         QStringList split;
@@ -132,9 +134,9 @@ public:
         for (int fd : m_fillers) ::close(fd);
     }
     quint16 port() const { return m_port; }
-    // "Create-Job", "Get-Job-Attributes 7 (job-uuid)" (the question for the
-    // job's uuid alone), "Send-Document 7", "Get-Job-Attributes 7",
-    // "Cancel-Job 7", in order.
+    // "CUPS-Get-Printers", "Create-Job", "Get-Job-Attributes 7 (job-uuid)"
+    // (the question for the job's uuid alone), "Send-Document 7",
+    // "Get-Job-Attributes 7", "Cancel-Job 7", in order.
     QStringList requests() const
     {
         std::lock_guard<std::mutex> l(m_m);
@@ -310,6 +312,7 @@ private:
             QList<QByteArray> job{integer(0x21, "job-id", kJob),
                                   attribute(0x45, "job-uri", "ipp://localhost/jobs/" + QByteArray::number(kJob))};
             if (!m_script.answerUuid.isEmpty()) job << attribute(0x45, "job-uuid", m_script.answerUuid);
+            if (m_script.createJobWithoutNumber) job.clear();
             if (m_script.reconnectStallMs > 0 || m_script.createJobCloses) {
                 if (m_script.reconnectStallMs > 0) holdAccepts(m_script.reconnectStallMs);
                 send(fd, response(r, job, 0, true));
