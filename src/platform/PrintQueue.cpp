@@ -417,6 +417,11 @@ Answer readAnswer(http_t* http, const char* resource)
             a.reason = brokenReason(http);
             return a;
         }
+        // What follows the message (a chunked body's last chunk) ends the
+        // answer, so that the connection waits for the next request.
+        char rest[256];
+        while (postState() && httpRead2(http, rest, sizeof rest) > 0) {
+        }
         a.ipp.reset(response);
         a.status = ippGetStatusCode(response);
         ipp_attribute_t* message = ippFindAttribute(response, "status-message", IPP_TAG_TEXT);

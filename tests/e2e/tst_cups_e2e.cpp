@@ -816,8 +816,9 @@ private slots:
     // connection's time-out; the step has 2 s). The printer list lists the
     // queue; the Create-Job, the uuid question, the document and the
     // question about a job whose document's answer was lost are answered;
-    // and the cancel of a job whose number came late is confirmed, so that
-    // no second cancel follows it on a new connection.
+    // the cancel of a job whose number came late is confirmed, so that no
+    // second cancel follows it on a new connection; and chunked answers
+    // leave the connection ready for the next request.
     void splitAnswerCounts_data()
     {
         using D = FakeScheduler::Document;
@@ -838,6 +839,9 @@ private slots:
         QTest::newRow("document") << "Send-Document 7" << 0 << int(D::Answer) << QString() << sent;
         QTest::newRow("question about the job")
             << "Get-Job-Attributes 7" << 0 << int(D::Close) << QString() << asked;
+        // Chunked answers end with their last chunk: the connection that
+        // made the job waits for its document.
+        QTest::newRow("chunked answers") << "chunked" << 0 << int(D::Answer) << QString() << sent;
         QTest::newRow("cancel of a job whose number came late")
             << "Cancel-Job 7" << 3000 << int(D::Answer) << QStringLiteral("the printing system did not answer within 2 s")
             << QStringList{"Create-Job", "Cancel-Job 7"};
@@ -853,6 +857,7 @@ private slots:
         FakeScheduler::Script script;
         script.split = QStringList{split};
         script.splitMs = 300;
+        script.chunked = split == QLatin1String("chunked");
         script.createJobDelayMs = createJobDelayMs;
         script.document = FakeScheduler::Document(document);
         script.identity = false;  // only the uuid shows the job to be ours

@@ -112,6 +112,8 @@ public:
         // send their head, and their body splitMs later.
         QStringList split;
         int splitMs = 0;
+        // Every answer comes chunked (its last chunk after the message).
+        bool chunked = false;
     };
     static constexpr int kJob = 7;
 
@@ -235,10 +237,17 @@ private:
     }
     // The answer to a request named what, its body apart from its head
     // where the script splits it.
-    bool reply(int fd, const QByteArray& bytes, const QString& what)
+    bool reply(int fd, QByteArray bytes, const QString& what)
     {
+        int body = bytes.indexOf("\r\n\r\n") + 4;
+        if (m_script.chunked) {
+            const int length = bytes.indexOf("Content-Length:");
+            const QByteArray message = bytes.mid(body);
+            bytes = bytes.left(length) + "Transfer-Encoding: chunked\r\n\r\n";
+            body = int(bytes.size());
+            bytes += QByteArray::number(message.size(), 16) + "\r\n" + message + "\r\n0\r\n\r\n";
+        }
         if (!m_script.split.contains(what)) return send(fd, bytes);
-        const int body = bytes.indexOf("\r\n\r\n") + 4;
         return send(fd, bytes.left(body)) && pause(m_script.splitMs) && send(fd, bytes.mid(body));
     }
     // The answer to a request recorded as what, after ms (never below 0).
