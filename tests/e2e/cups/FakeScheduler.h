@@ -109,7 +109,8 @@ public:
         // The answer to Create-Job is a success that gives no job-id.
         bool createJobWithoutNumber = false;
         // The answers to these requests (named as requests() names them)
-        // send their head, and their body splitMs later.
+        // send their head, splitMs later the first half of their body, and
+        // splitMs after that the rest (below 0: the head alone).
         QStringList split;
         int splitMs = 0;
         // Every answer comes chunked (its last chunk after the message).
@@ -248,7 +249,9 @@ private:
             bytes += QByteArray::number(message.size(), 16) + "\r\n" + message + "\r\n0\r\n\r\n";
         }
         if (!m_script.split.contains(what)) return send(fd, bytes);
-        return send(fd, bytes.left(body)) && pause(m_script.splitMs) && send(fd, bytes.mid(body));
+        const int half = body + int(bytes.size() - body) / 2;
+        return send(fd, bytes.left(body)) && pause(m_script.splitMs) && send(fd, bytes.mid(body, half - body)) &&
+               pause(m_script.splitMs) && send(fd, bytes.mid(half));
     }
     // The answer to a request recorded as what, after ms (never below 0).
     bool answerLate(int fd, const QByteArray& bytes, const QString& what, int ms)
