@@ -416,6 +416,11 @@ Answer readAnswer(http_t* http, const char* resource)
             a.reason = brokenReason(http);
             return a;
         }
+        // What follows the message (a chunked body's last chunk) ends the
+        // answer, so that the connection waits for the next request.
+        char rest[256];
+        while (postState() && httpRead2(http, rest, sizeof rest) > 0) {
+        }
         a.ipp.reset(response);
         a.status = ippGetStatusCode(response);
         ipp_attribute_t* message = ippFindAttribute(response, "status-message", IPP_TAG_TEXT);
@@ -497,6 +502,8 @@ CreatedJob createJob(http_t* http, const std::string& queue, bool* answered, QSt
             job.createdAt = ippGetInteger(at, 0);
         const char* date = httpGetField(http, HTTP_FIELD_DATE);
         if (const time_t at = date && *date ? httpGetDateTime(date) : 0; at > 0) job.answeredAt = qint64(at);
+        // A success without a number names no job: its status is no reason.
+        if (job.id <= 0) *reason = QStringLiteral("the printing system gave no job number");
     }
     return job;
 }

@@ -709,6 +709,10 @@ private slots:
         QTest::newRow("uuid question refused, the number the same user's job after a restart")
             << 0 << int(D::Close) << int(J::Answer) << 9 << 1 << false << QStringLiteral("Broken pipe") + unconfirmed
             << asked << 0 << "uuid refused, restarted";
+        // A success that names no job is no job, and its status no reason.
+        QTest::newRow("Create-Job answered without a number")
+            << 0 << int(D::Answer) << int(J::Answer) << 9 << 1 << false
+            << QStringLiteral("the printing system gave no job number") << created << 0 << "no number";
         QTest::newRow("uuid question refused, the document refused")
             << 0 << int(D::Refuse) << int(J::Answer) << 4 << 0 << false
             << QStringLiteral("client-error-document-format-not-supported") << (sent + QStringList{"Get-Job-Attributes 7"})
@@ -761,6 +765,7 @@ private slots:
         using U = FakeScheduler::Script::UuidAnswer;
         if (job.startsWith(QLatin1String("uuid refused"))) script.uuidAnswer = U::Refused;
         if (job == QLatin1String("uuid closes")) script.uuidAnswer = U::Close;
+        script.createJobWithoutNumber = job == QLatin1String("no number");
         if (job == QLatin1String("closes before the document")) script.uuidAnswer = U::CloseAfter;
         if (job == QLatin1String("answer closes")) {
             // Answered by the scheduler the new connection reaches, for the
@@ -806,17 +811,20 @@ private slots:
     }
 
     // An answer counts whenever it comes within its step's time, however
-    // the scheduler splits it: here each answer's body comes 300 ms after
-    // its head (the library's own read gives up 100 ms after the head, the
-    // connection's time-out; the step has 2 s). The printer list lists the
+    // the scheduler splits it: here each half of an answer's body comes
+    // 300 ms after what came before it (the library's own read gives up
+    // 100 ms after, the connection's time-out; the step has 2 s). The printer list lists the
     // queue; the Create-Job, the uuid question, the document and the
     // question about a job whose document's answer was lost are answered;
-    // and the cancel of a job whose number came late is confirmed, so that
-    // no second cancel follows it on a new connection.
+    // the cancel of a job whose number came late is confirmed, so that no
+    // second cancel follows it on a new connection; chunked answers leave
+    // the connection ready for the next request; and a body that never
+    // comes still ends with its step.
     void splitAnswerCounts_data()
     {
         using D = FakeScheduler::Document;
         QTest::addColumn<QString>("split");
+        QTest::addColumn<int>("splitMs");  // below 0: the rest never comes
         QTest::addColumn<int>("createJobDelayMs");
         QTest::addColumn<int>("document");
         QTest::addColumn<QString>("box");  // after "hrv450 : "; empty: sent, no box
@@ -824,22 +832,30 @@ private slots:
         const QString question = QStringLiteral("Get-Job-Attributes 7 (job-uuid)");
         const QStringList sent{"Create-Job", question, "Send-Document 7"},
             asked = sent + QStringList{"Get-Job-Attributes 7"};
-        QTest::newRow("printer list") << "CUPS-Get-Printers" << 0 << int(D::Answer) << QString()
+        QTest::newRow("printer list") << "CUPS-Get-Printers" << 300 << 0 << int(D::Answer) << QString()
                                       << QStringList{"CUPS-Get-Printers"};
-        QTest::newRow("Create-Job") << "Create-Job" << 0 << int(D::Answer) << QString() << sent;
+        QTest::newRow("Create-Job") << "Create-Job" << 300 << 0 << int(D::Answer) << QString() << sent;
         // The document's answer lost: only the uuid the question gave shows
         // the printed job to be ours.
-        QTest::newRow("uuid question") << question << 0 << int(D::Close) << QString() << asked;
-        QTest::newRow("document") << "Send-Document 7" << 0 << int(D::Answer) << QString() << sent;
+        QTest::newRow("uuid question") << question << 300 << 0 << int(D::Close) << QString() << asked;
+        QTest::newRow("document") << "Send-Document 7" << 300 << 0 << int(D::Answer) << QString() << sent;
         QTest::newRow("question about the job")
-            << "Get-Job-Attributes 7" << 0 << int(D::Close) << QString() << asked;
+            << "Get-Job-Attributes 7" << 300 << 0 << int(D::Close) << QString() << asked;
+        // Chunked answers end with their last chunk: the connection that
+        // made the job waits for its document.
+        QTest::newRow("chunked answers") << "chunked" << 300 << 0 << int(D::Answer) << QString() << sent;
         QTest::newRow("cancel of a job whose number came late")
-            << "Cancel-Job 7" << 3000 << int(D::Answer) << QStringLiteral("the printing system did not answer within 2 s")
-            << QStringList{"Create-Job", "Cancel-Job 7"};
+            << "Cancel-Job 7" << 300 << 3000 << int(D::Answer)
+            << QStringLiteral("the printing system did not answer within 2 s") << QStringList{"Create-Job", "Cancel-Job 7"};
+        // A body that never comes is no answer at the step's end: the job
+        // is asked about, and the scheduler says it printed.
+        QTest::newRow("document's answer without its body")
+            << "Send-Document 7" << -1 << 0 << int(D::Answer) << QString() << asked;
     }
     void splitAnswerCounts()
     {
         QFETCH(QString, split);
+        QFETCH(int, splitMs);
         QFETCH(int, createJobDelayMs);
         QFETCH(int, document);
         QFETCH(QString, box);
@@ -847,7 +863,8 @@ private slots:
         needScheduler();
         FakeScheduler::Script script;
         script.split = QStringList{split};
-        script.splitMs = 300;
+        script.splitMs = splitMs;
+        script.chunked = split == QLatin1String("chunked");
         script.createJobDelayMs = createJobDelayMs;
         script.document = FakeScheduler::Document(document);
         script.identity = false;  // only the uuid shows the job to be ours

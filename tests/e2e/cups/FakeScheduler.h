@@ -106,10 +106,15 @@ public:
         // The answer to Create-Job closes the connection (the next request
         // goes on a new one).
         bool createJobCloses = false;
+        // The answer to Create-Job is a success that gives no job-id.
+        bool createJobWithoutNumber = false;
         // The answers to these requests (named as requests() names them)
-        // send their head, and their body splitMs later.
+        // send their head, splitMs later the first half of their body, and
+        // splitMs after that the rest (below 0: the head alone).
         QStringList split;
         int splitMs = 0;
+        // Every answer comes chunked (its last chunk after the message).
+        bool chunked = false;
     };
     static constexpr int kJob = 7;
 
@@ -132,9 +137,9 @@ public:
         for (int fd : m_fillers) ::close(fd);
     }
     quint16 port() const { return m_port; }
-    // "Create-Job", "Get-Job-Attributes 7 (job-uuid)" (the question for the
-    // job's uuid alone), "Send-Document 7", "Get-Job-Attributes 7",
-    // "Cancel-Job 7", in order.
+    // "CUPS-Get-Printers", "Create-Job", "Get-Job-Attributes 7 (job-uuid)"
+    // (the question for the job's uuid alone), "Send-Document 7",
+    // "Get-Job-Attributes 7", "Cancel-Job 7", in order.
     QStringList requests() const
     {
         std::lock_guard<std::mutex> l(m_m);
@@ -233,11 +238,20 @@ private:
     }
     // The answer to a request named what, its body apart from its head
     // where the script splits it.
-    bool reply(int fd, const QByteArray& bytes, const QString& what)
+    bool reply(int fd, QByteArray bytes, const QString& what)
     {
+        int body = bytes.indexOf("\r\n\r\n") + 4;
+        if (m_script.chunked) {
+            const int length = bytes.indexOf("Content-Length:");
+            const QByteArray message = bytes.mid(body);
+            bytes = bytes.left(length) + "Transfer-Encoding: chunked\r\n\r\n";
+            body = int(bytes.size());
+            bytes += QByteArray::number(message.size(), 16) + "\r\n" + message + "\r\n0\r\n\r\n";
+        }
         if (!m_script.split.contains(what)) return send(fd, bytes);
-        const int body = bytes.indexOf("\r\n\r\n") + 4;
-        return send(fd, bytes.left(body)) && pause(m_script.splitMs) && send(fd, bytes.mid(body));
+        const int half = body + int(bytes.size() - body) / 2;
+        return send(fd, bytes.left(body)) && pause(m_script.splitMs) && send(fd, bytes.mid(body, half - body)) &&
+               pause(m_script.splitMs) && send(fd, bytes.mid(half));
     }
     // The answer to a request recorded as what, after ms (never below 0).
     bool answerLate(int fd, const QByteArray& bytes, const QString& what, int ms)
@@ -310,6 +324,7 @@ private:
             QList<QByteArray> job{integer(0x21, "job-id", kJob),
                                   attribute(0x45, "job-uri", "ipp://localhost/jobs/" + QByteArray::number(kJob))};
             if (!m_script.answerUuid.isEmpty()) job << attribute(0x45, "job-uuid", m_script.answerUuid);
+            if (m_script.createJobWithoutNumber) job.clear();
             if (m_script.reconnectStallMs > 0 || m_script.createJobCloses) {
                 if (m_script.reconnectStallMs > 0) holdAccepts(m_script.reconnectStallMs);
                 send(fd, response(r, job, 0, true));
