@@ -51,14 +51,19 @@ public:
 // client.conf), on a connection of our own for each operation: CUPS-Get-Printers
 // for the list; Create-Job, a Get-Job-Attributes for its job-uuid (where
 // the answer gave none) and one Send-Document of the format
-// application/vnd.cups-raw for each print. The library's calls run on a
+// application/vnd.cups-raw for each print, only on the connection that made
+// the job (where that connection is gone before it, no document goes, and
+// the failure says so). An answer counts whenever it comes within its
+// step's time, however the scheduler splits it. The library's calls run on a
 // thread of their own, at most one at a time. An exchange the caller has
 // given up on makes no further request; a job it leaves behind is cancelled.
 // A document sent in full whose answer does not come is asked about
 // (Get-Job-Attributes), and never cancelled. The scheduler's word counts,
 // and a job is cancelled, only for a job provably the one its Create-Job
 // made: on the connection that made it, or where the job's identity shows it
-// (its uuid where the scheduler gave one).
+// (its uuid where the scheduler gave one; where it showed that it gives none,
+// its owner, name, queue and creation time; a refused or unanswered uuid
+// question, or one the library asked after it reconnected, shows nothing).
 class CupsPrintQueue final : public PrintQueue {
 public:
     std::optional<QList<InstalledPrinter>> printers(int timeoutSeconds) override;
