@@ -280,6 +280,10 @@ private slots:
             script.cancelDelayMs = -1;
             script.state = 7;
             script.documents = 0;
+            // Known by the uuid its Create-Job's answer gave: a number that
+            // came late had no question about its job, and without a uuid
+            // another job under that number proves nothing.
+            script.answerUuid = script.uuid;
         }
         FakeScheduler fake(script);
         QVERIFY(fake.port());
