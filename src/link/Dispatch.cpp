@@ -18,6 +18,8 @@
 
 namespace vx {
 namespace {
+const char g_frameBegun = 0;
+
 void refuseClosedLink()
 {
     Common.CommError = true;
@@ -41,6 +43,8 @@ void SendHex(const QString& HexData)
                vbOKOnly | vbExclamation, QStringLiteral("Serial Port"));
     }
     if (Common.CommError) return;
+    // From here on the operation sends: what an end signal held now waits for.
+    FirstInOperation(&g_frameBegun);
     switch (Common.Interface) {
     case IfSerial: COMSendHex(HexData); break;
     case IfParallel: LPTSendHex(HexData); break;
@@ -60,6 +64,8 @@ struct Receiving {
 }  // namespace
 
 bool ReceiveUnderWay() { return g_receiving > 0; }
+
+bool FrameBegunInOperation() { return SeenInOperation(&g_frameBegun); }
 
 void ReceiveData()
 {

@@ -15,6 +15,8 @@ void ReceiveData();
 
 // Whether a ReceiveData call is under way: the program waits for a reply.
 bool ReceiveUnderWay();
+// Whether the open operation has begun to send a frame over the link.
+bool FrameBegunInOperation();
 
 // Adds the received-data list items of one receive call.
 void AddReceiveLog(QChar linkLetter, const QString& receivedHex);

@@ -401,7 +401,8 @@ void EndWaitsForOperation()
 {
     static bool said = false;
     if (std::exchange(said, true)) return;
-    const HeldWork work = HeldWorkOf(Common.Interface == IfWinDriver, ModelCheckUnderWay(), ReceiveUnderWay());
+    const HeldWork work = HeldWorkOf(Common.Interface == IfWinDriver, ModelCheckUnderWay(), ReceiveUnderWay(),
+                                     FrameBegunInOperation());
     std::fprintf(stderr,
                  "VELNORIX: the program ends once the operation under way is over; how long that takes "
                  "cannot be told beforehand (%s).\n",

@@ -169,8 +169,18 @@ constexpr const char* kOperationLine =
 constexpr const char* kModelCheckOperationLine =
     "VELNORIX: the program ends once the operation under way is over; how long that takes cannot be told "
     "beforehand (it asks the printer for its model, then sends or reads all of its data at the line's speed).\n";
-// How often one of the two lines above was said.
-int heldLines(const QByteArray& said) { return int(said.count(kOperationLine) + said.count(kModelCheckOperationLine)); }
+// The same before the operation's first frame (its question answered, the
+// model check not yet begun).
+constexpr const char* kNotYetSentOperationLine =
+    "VELNORIX: the program ends once the operation under way is over; how long that takes cannot be told "
+    "beforehand (it has sent nothing to the printer yet; it may still open the link and send or read data at the "
+    "line's speed).\n";
+// How often one of the lines above was said.
+int heldLines(const QByteArray& said)
+{
+    return int(said.count(kOperationLine) + said.count(kModelCheckOperationLine) +
+               said.count(kNotYetSentOperationLine));
+}
 // The settings file's language line (none for English, the default).
 constexpr const char* kJapaneseLine = "Language=Japanese\r\n";
 QByteArray languageLine(bool japanese) { return japanese ? QByteArray(kJapaneseLine) : QByteArray(); }
@@ -432,6 +442,8 @@ private slots:
         const QByteArray said = readFile(rig.errors());
         QVERIFY2(said.contains(kOperationBoxLine), said.constData());
         QVERIFY2(!said.contains("once it is answered"), said.constData());
+        // Held by the start, which has sent nothing to the printer.
+        QVERIFY2(said.count(kNotYetSentOperationLine) == 1 && heldLines(said) == 1, said.constData());
         QVERIFY2(!rig.program.waitEnded(500), "ended with the box still open");
         ::kill(rig.program.pid, SIGTERM);
         QVERIFY(rig.program.waitEnded(vxtest::kHangGuardMs));

@@ -325,19 +325,26 @@ private slots:
         QTest::addColumn<bool>("printQueue");
         QTest::addColumn<bool>("checkingModel");
         QTest::addColumn<bool>("awaitingReply");
+        QTest::addColumn<bool>("sentFrame");
         QTest::addColumn<QByteArray>("words");
         const QByteArray send("it sends all of its data at the line's speed");
         const QByteArray read("it waits for the printer's replies");
         const QByteArray model("it asks the printer for its model, then sends or reads all of its data at the line's "
                                "speed");
         const QByteArray queue("it waits for the printing system's answers, up to the interface time-out for each");
-        QTest::newRow("a send over a line") << false << false << false << send;
-        QTest::newRow("a read over a line") << false << false << true << read;
-        QTest::newRow("the model question's send") << false << true << false << model;
-        QTest::newRow("the model question's reply") << false << true << true << model;
-        QTest::newRow("a print through the queue") << true << false << false << queue;
+        const QByteArray notYet("it has sent nothing to the printer yet; it may still open the link and send or read "
+                                "data at the line's speed");
+        QTest::newRow("a send over a line") << false << false << false << true << send;
+        QTest::newRow("a read over a line") << false << false << true << true << read;
+        QTest::newRow("the model question's send") << false << true << false << true << model;
+        QTest::newRow("the model question's reply") << false << true << true << true << model;
+        QTest::newRow("a print through the queue") << true << false << false << true << queue;
         // The print queue answers no reads: what waits is the scheduler.
-        QTest::newRow("a read asked of the print queue") << true << true << true << queue;
+        QTest::newRow("a read asked of the print queue") << true << true << true << true << queue;
+        // The start, a file being loaded: no frame has gone yet.
+        QTest::newRow("nothing sent yet") << false << false << false << false << notYet;
+        QTest::newRow("a print not begun") << true << false << false << false << queue;
+
     }
     // The words of the line for an end signal held during an operation fit
     // what the operation does when the signal comes.
@@ -346,8 +353,10 @@ private slots:
         QFETCH(bool, printQueue);
         QFETCH(bool, checkingModel);
         QFETCH(bool, awaitingReply);
+        QFETCH(bool, sentFrame);
         QFETCH(QByteArray, words);
-        QCOMPARE(QByteArray(HeldWorkWords(HeldWorkOf(printQueue, checkingModel, awaitingReply))), words);
+        QCOMPARE(QByteArray(HeldWorkWords(HeldWorkOf(printQueue, checkingModel, awaitingReply, sentFrame))),
+                 words);
     }
 
     void waited_data()

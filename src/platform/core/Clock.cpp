@@ -116,6 +116,8 @@ bool FirstInOperation(const void* key)
     return true;
 }
 
+bool SeenInOperation(const void* key) { return g_operation.depth > 0 && g_operation.once.contains(key); }
+
 void SetOperationHold(std::function<void(bool)> hold)
 {
     if (g_operation.holding && g_hold) g_hold(false);

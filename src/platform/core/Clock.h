@@ -108,6 +108,9 @@ void SetOperationWindowProbe(std::function<const void*()> probe);
 // after that until the operation ends. Outside every operation each ask is
 // an operation of its own: always true.
 bool FirstInOperation(const void* key);
+// Whether FirstInOperation was asked with key in the open operation; false
+// outside every operation.
+bool SeenInOperation(const void* key);
 // The hold of the window: hold(true) when an operation first dispatches,
 // hold(false) when it ends. Empty (the default) holds nothing.
 void SetOperationHold(std::function<void(bool)> hold);

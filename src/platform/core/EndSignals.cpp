@@ -116,14 +116,16 @@ bool StartDetachedWorker(std::function<void()> work, QString* why)
     }
 }
 
-HeldWork HeldWorkOf(bool printQueue, bool checkingModel, bool awaitingReply)
+HeldWork HeldWorkOf(bool printQueue, bool checkingModel, bool awaitingReply, bool sentFrame)
 {
     // The print queue takes no replies from the printer: whatever the
     // operation asks, it waits for the scheduler.
     if (printQueue) return HeldWork::PrintQueue;
     // The model question comes first in a write and in a read alike.
     if (checkingModel) return HeldWork::ModelCheck;
-    return awaitingReply ? HeldWork::Read : HeldWork::Send;
+    if (awaitingReply) return HeldWork::Read;
+    // The start, a file being loaded, a dialog's first steps: no frame yet.
+    return sentFrame ? HeldWork::Send : HeldWork::NotYetSent;
 }
 
 const char* HeldWorkWords(HeldWork work)
@@ -135,6 +137,9 @@ const char* HeldWorkWords(HeldWork work)
         return "it asks the printer for its model, then sends or reads all of its data at the line's speed";
     case HeldWork::PrintQueue:
         return "it waits for the printing system's answers, up to the interface time-out for each";
+    case HeldWork::NotYetSent:
+        return "it has sent nothing to the printer yet; it may still open the link and send or read data at the "
+               "line's speed";
     case HeldWork::Send:
         break;
     }

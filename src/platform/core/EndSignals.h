@@ -29,8 +29,10 @@ enum class HeldWork {
     Read,        // it waits for the printer's reply to what it asked
     ModelCheck,  // it asks the printer for its model before it goes on
     PrintQueue,  // it works through the print scheduler
+    NotYetSent,  // it has sent no frame yet (the start, a file it loads)
 };
-HeldWork HeldWorkOf(bool printQueue, bool checkingModel, bool awaitingReply);
+// sentFrame: the operation has begun to send a frame.
+HeldWork HeldWorkOf(bool printQueue, bool checkingModel, bool awaitingReply, bool sentFrame);
 const char* HeldWorkWords(HeldWork work);
 
 // Starts work on a detached thread of its own that takes none of the end
