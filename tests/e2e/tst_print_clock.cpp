@@ -45,7 +45,12 @@ public:
         state().sinceStep.start();
         Clock::setSteadySource(&read);
     }
-    ~ModelSteady() { Clock::setSteadySource(nullptr); }
+    ~ModelSteady()
+    {
+        Clock::setSteadySource(nullptr);
+        std::lock_guard<std::mutex> l(m());
+        state().busy = nullptr;
+    }
     ModelSteady(const ModelSteady&) = delete;
     ModelSteady& operator=(const ModelSteady&) = delete;
 
@@ -59,6 +64,14 @@ public:
     {
         std::lock_guard<std::mutex> l(m());
         return state().hung;
+    }
+    // The model stands still while busy() says the peer has work in hand
+    // (a request not yet read or answered): a late thread of the peer's
+    // then costs the print no model time.
+    void holdWhile(std::function<bool()> busy) const
+    {
+        std::lock_guard<std::mutex> l(m());
+        state().busy = std::move(busy);
     }
     // fn runs once the model reaches at.
     void at(qint64 at, std::function<void()> fn) const
@@ -74,6 +87,7 @@ private:
         int windowLooks = 0;  // the window's looks since the worker's second
         bool hung = false;
         QElapsedTimer sinceStep;
+        std::function<bool()> busy;
         std::multimap<qint64, std::function<void()>> hooks;
     };
     static std::mutex& m()
@@ -101,7 +115,7 @@ private:
                                 QThread::currentThread() == QCoreApplication::instance()->thread();
             if (!window) {
                 if (how == Clock::SteadyRead::Waiting) ++s.workerLooks;
-            } else if (s.workerLooks >= 2 && ++s.windowLooks >= 2) {
+            } else if (s.workerLooks >= 2 && !(s.busy && s.busy()) && ++s.windowLooks >= 2) {
                 s.now += kStep;
                 s.workerLooks = s.windowLooks = 0;
                 s.sinceStep.restart();
@@ -201,6 +215,7 @@ private slots:
         qint64 at = 0;
         {
             const ModelSteady model;
+            model.holdWhile([&] { return fake.busy(); });
             CupsPrintQueue queue;
             sent = queue.printRaw(QStringLiteral("hrv450"), QByteArray("\x1b\x40", 2), timeoutSeconds, &failure);
             at = model.now() - ModelSteady::kStart;
@@ -289,6 +304,7 @@ private slots:
         QVERIFY(fake.port());
         useScheduler(fake);
         const ModelSteady model;
+        model.holdWhile([&] { return fake.busy(); });
         QVERIFY(leaveAPrint(model, timeoutSeconds) > 0);
         const qint64 start = model.now();
         if (numberAt >= 0) model.at(start + numberAt, [&] { fake.releaseCreateJob(); });
@@ -337,6 +353,7 @@ private slots:
         QVERIFY(fake.port());
         useScheduler(fake);
         const ModelSteady model;
+        model.holdWhile([&] { return fake.busy(); });
         QByteArray said;
         qint64 start = 0, over = 0;
         // The end from inside the window's wait, 3 s after the document went.

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -156,8 +157,25 @@ public:
         {
             std::lock_guard<std::mutex> l(m_m);
             m_released = true;
+            // Busy from here until the held answer has gone.
+            if (m_holdingCreateJob) ++m_working;
         }
         m_changed.notify_all();
+    }
+    // Whether the scheduler has work in hand that it does not hold back on
+    // purpose: a request come in that it has not yet read, or one it reads
+    // or answers now (not while it pauses as scripted). A model clock stands
+    // still meanwhile, so that how late the scheduler's threads run decides
+    // nothing.
+    bool busy() const
+    {
+        std::lock_guard<std::mutex> l(m_m);
+        if (m_working > 0) return true;
+        for (int fd : m_clients) {
+            int unread = 0;
+            if (::ioctl(fd, FIONREAD, &unread) == 0 && unread > 0) return true;
+        }
+        return false;
     }
     QList<QByteArray> documents() const
     {
@@ -180,16 +198,33 @@ private:
         return m_stop;
     }
     // Waits ms (forever when negative); false when the scheduler is stopped.
-    bool pause(int ms)
+    // A scripted pause is no work in hand.
+    bool pause(int ms, bool inWork = true)
     {
         std::unique_lock<std::mutex> l(m_m);
+        if (inWork) --m_working;
         if (ms < 0) {
             m_changed.wait(l, [this] { return m_stop; });
         } else {
             m_changed.wait_for(l, std::chrono::milliseconds(ms), [this] { return m_stop; });
         }
+        if (inWork) ++m_working;
         return !m_stop;
     }
+    // A request read and not yet answered, for busy().
+    struct Working {
+        explicit Working(FakeScheduler& f) : f(f)
+        {
+            std::lock_guard<std::mutex> l(f.m_m);
+            ++f.m_working;
+        }
+        ~Working()
+        {
+            std::lock_guard<std::mutex> l(f.m_m);
+            --f.m_working;
+        }
+        FakeScheduler& f;
+    };
     void closeListener()
     {
         std::lock_guard<std::mutex> l(m_m);
@@ -207,7 +242,7 @@ private:
             }
             if (listener < 0) return;
             if (acceptsHeld()) {
-                pause(20);
+                pause(20, false);
                 continue;
             }
             pollfd p{listener, POLLIN, 0};
@@ -228,7 +263,15 @@ private:
     bool held()
     {
         std::unique_lock<std::mutex> l(m_m);
+        // Held back on purpose: no work in hand until the release, which
+        // counts it again (releaseCreateJob).
+        if (m_released) return !m_stop;
+        --m_working;
+        m_holdingCreateJob = true;
         m_changed.wait(l, [this] { return m_stop || m_released; });
+        m_holdingCreateJob = false;
+        // The release counted this work again; a stop did not.
+        if (!m_released) ++m_working;
         return !m_stop;
     }
     bool frozen()
@@ -268,6 +311,7 @@ private:
         QByteArray in;
         Request r;
         while (readRequest(fd, in, r)) {
+            const Working working(*this);
             // Hung: what comes is read, and never answered.
             if (frozen()) {
                 record(name(r));
@@ -605,6 +649,8 @@ private:
     QStringList m_answered;
     bool m_released = false;
     bool m_frozen = false;
+    int m_working = 0;                // requests read and being answered (busy())
+    bool m_holdingCreateJob = false;  // a Create-Job's answer waits for the release
     QList<QByteArray> m_documents;
     QMap<QByteArray, QByteArray> m_created;  // what the Create-Job asked
     qint64 m_createdAt = 0;                  // when it came, in seconds since the epoch
